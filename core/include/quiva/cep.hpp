@@ -1,0 +1,72 @@
+// CEP, the 8-digit postal code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "quiva/rand.hpp"
+#include "quiva/result.hpp"
+#include "quiva/state.hpp"
+
+namespace quiva::cep {
+
+enum class CepError : std::uint8_t { InvalidLength, InvalidCharacters, InvalidFormat };
+[[nodiscard]] std::string_view message(CepError error) noexcept;
+
+// The postal region named by the first digit; the value is the digit.
+enum class PostalRegion : std::uint8_t {
+  GranSaoPaulo, InteriorSaoPaulo, RjEs, Mg, BaSe, PeAlPbRn, CePiMaPaAmAcApRr, DfGoToMtMsRo, PrSc, Rs,
+};
+inline constexpr std::uint8_t POSTAL_REGION_COUNT = 10;
+// digit > 9 is an internal failure ("digit must be 0..=9").
+[[nodiscard]] PostalRegion postal_region_from_digit(std::uint8_t digit);
+
+// An inclusive range over the numeric value of a CEP.
+struct CepSegment {
+  std::uint32_t low;
+  std::uint32_t high;
+};
+// The segments of each state, in State index order, each state's in ascending order.
+[[nodiscard]] std::span<const CepSegment> state_cep_ranges(State state) noexcept;
+
+class Cep {
+ public:
+  [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
+  [[nodiscard]] std::string formatted() const;  // #####-###
+  [[nodiscard]] std::string masked() const;     // #####-***
+  [[nodiscard]] std::uint32_t value() const noexcept;
+  [[nodiscard]] PostalRegion postal_region() const noexcept;
+  [[nodiscard]] std::optional<State> state() const noexcept;
+
+  friend bool operator==(const Cep&, const Cep&) = default;
+
+ private:
+  friend class CepBuilder;
+  explicit Cep(const std::array<char, 8>& digits) noexcept : digits_(digits) {}
+  std::array<char, 8> digits_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cep& cep);  // the formatted form
+
+[[nodiscard]] Result<Cep, CepError> parse(std::string_view text) noexcept;
+[[nodiscard]] bool is_valid(std::string_view text) noexcept;
+[[nodiscard]] std::optional<CepError> is_valid_strict(std::string_view text) noexcept;
+[[nodiscard]] std::optional<std::string> format(std::string_view text);
+[[nodiscard]] std::string remove_symbols(std::string_view text);
+
+[[nodiscard]] Cep generate();
+[[nodiscard]] Cep generate_for_region(PostalRegion region);
+[[nodiscard]] Cep generate_for_state(State state);
+[[nodiscard]] std::string generate_string();
+[[nodiscard]] std::string generate_string_for_region(PostalRegion region);
+[[nodiscard]] std::string generate_string_for_state(State state);
+[[nodiscard]] Cep generate_from(RandomSource& source);
+[[nodiscard]] Cep generate_for_region_from(RandomSource& source, PostalRegion region);
+[[nodiscard]] Cep generate_for_state_from(RandomSource& source, State state);
+
+}  // namespace quiva::cep

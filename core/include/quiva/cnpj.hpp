@@ -1,0 +1,66 @@
+// CNPJ, the 14-character company number, numeric or alphanumeric.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "quiva/rand.hpp"
+#include "quiva/result.hpp"
+
+namespace quiva::cnpj {
+
+enum class CnpjError : std::uint8_t {
+  InvalidLength,
+  InvalidCharacters,
+  InvalidFormat,
+  RepeatedCharacters,
+  InvalidCheckDigits,
+};
+[[nodiscard]] std::string_view message(CnpjError error) noexcept;
+
+enum class CnpjKind : std::uint8_t { Numeric, Alphanumeric };
+enum class EstablishmentType : std::uint8_t { Matriz, Filial };
+
+using CheckDigits = std::pair<std::uint8_t, std::uint8_t>;
+
+// A validated CNPJ: 12 digits or capital letters, not all equal, then two check digits.
+class Cnpj {
+ public:
+  [[nodiscard]] std::string_view as_str() const noexcept { return {chars_.data(), chars_.size()}; }
+  [[nodiscard]] std::string formatted() const;  // XX.XXX.XXX/XXXX-DD
+  [[nodiscard]] std::string masked() const;     // XX.XXX.XXX/****-**
+  [[nodiscard]] std::string_view raiz() const noexcept { return as_str().substr(0, 8); }
+  [[nodiscard]] std::string_view ordem() const noexcept { return as_str().substr(8, 4); }
+  [[nodiscard]] CnpjKind kind() const noexcept;
+  [[nodiscard]] EstablishmentType establishment_type() const noexcept;
+  [[nodiscard]] CheckDigits check_digits() const noexcept;
+
+  friend bool operator==(const Cnpj&, const Cnpj&) = default;
+
+ private:
+  friend class CnpjBuilder;
+  explicit Cnpj(const std::array<char, 14>& chars) noexcept : chars_(chars) {}
+  std::array<char, 14> chars_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cnpj& cnpj);  // the formatted form
+
+[[nodiscard]] Result<Cnpj, CnpjError> parse(std::string_view text) noexcept;
+[[nodiscard]] bool is_valid(std::string_view text) noexcept;
+[[nodiscard]] std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept;
+[[nodiscard]] std::optional<std::string> format(std::string_view text);
+[[nodiscard]] std::string remove_symbols(std::string_view text);
+[[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
+
+[[nodiscard]] Cnpj generate(CnpjKind kind);
+[[nodiscard]] Cnpj generate_matriz(CnpjKind kind);
+[[nodiscard]] std::string generate_string(CnpjKind kind);
+[[nodiscard]] Cnpj generate_from(RandomSource& source, CnpjKind kind);
+[[nodiscard]] Cnpj generate_matriz_from(RandomSource& source, CnpjKind kind);
+
+}  // namespace quiva::cnpj

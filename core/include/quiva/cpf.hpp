@@ -1,0 +1,72 @@
+// CPF, the 11-digit individual taxpayer number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "quiva/rand.hpp"
+#include "quiva/result.hpp"
+
+namespace quiva::cpf {
+
+enum class CpfError : std::uint8_t {
+  InvalidLength,
+  InvalidCharacters,
+  InvalidFormat,
+  RepeatedDigits,
+  InvalidCheckDigits,
+};
+[[nodiscard]] std::string_view message(CpfError error) noexcept;
+
+// The fiscal region named by the 9th digit; the value is the digit.
+enum class FiscalRegion : std::uint8_t {
+  Rs, DfGoMsMtTo, AcAmApPaRoRr, CeMaPi, AlPbPeRn, BaSe, Mg, EsRj, Sp, PrSc,
+};
+inline constexpr std::uint8_t FISCAL_REGION_COUNT = 10;
+// digit > 9 is an internal failure ("digit must be 0..=9").
+[[nodiscard]] FiscalRegion from_digit(std::uint8_t digit);
+[[nodiscard]] constexpr std::uint8_t digit(FiscalRegion region) noexcept {
+  return static_cast<std::uint8_t>(region);
+}
+
+using CheckDigits = std::pair<std::uint8_t, std::uint8_t>;
+
+// A validated CPF: 11 ASCII digits, not all equal, with correct check digits.
+class Cpf {
+ public:
+  [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
+  [[nodiscard]] std::string formatted() const;  // ###.###.###-##
+  [[nodiscard]] std::string masked() const;     // ###.***.***-##
+  [[nodiscard]] FiscalRegion fiscal_region() const noexcept;
+  [[nodiscard]] CheckDigits check_digits() const noexcept;
+
+  friend bool operator==(const Cpf&, const Cpf&) = default;
+
+ private:
+  friend class CpfBuilder;
+  explicit Cpf(const std::array<char, 11>& digits) noexcept : digits_(digits) {}
+  std::array<char, 11> digits_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cpf& cpf);  // the formatted form
+
+[[nodiscard]] Result<Cpf, CpfError> parse(std::string_view text) noexcept;
+[[nodiscard]] bool is_valid(std::string_view text) noexcept;
+[[nodiscard]] std::optional<CpfError> is_valid_strict(std::string_view text) noexcept;
+[[nodiscard]] std::optional<std::string> format(std::string_view text);
+[[nodiscard]] std::string remove_symbols(std::string_view text);
+[[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
+
+// Each generator seeds a fresh RandomSource; the *_from forms draw from a given one.
+[[nodiscard]] Cpf generate();
+[[nodiscard]] Cpf generate_for_region(FiscalRegion region);
+[[nodiscard]] std::string generate_string();
+[[nodiscard]] Cpf generate_from(RandomSource& source);
+[[nodiscard]] Cpf generate_for_region_from(RandomSource& source, FiscalRegion region);
+
+}  // namespace quiva::cpf
