@@ -1,0 +1,225 @@
+#include "quiva/cnpj.hpp"
+
+#include <algorithm>
+#include <span>
+
+#include "quiva/text.hpp"
+
+namespace quiva::cnpj {
+
+// The one way a checked array of characters becomes a Cnpj.
+class CnpjBuilder {
+ public:
+  static Cnpj make(const std::array<char, 14>& chars) noexcept { return Cnpj(chars); }
+};
+
+namespace {
+
+constexpr std::size_t BASE_LENGTH = 12;
+constexpr std::size_t LENGTH = 14;
+constexpr std::size_t FORMATTED_LENGTH = 18;
+
+using Chars = std::array<char, LENGTH>;
+using Base = std::span<const char, BASE_LENGTH>;
+
+constexpr std::array<std::string_view, 5> MESSAGES = {
+    "CNPJ must contain exactly 14 characters",
+    "CNPJ contains invalid characters",
+    "CNPJ format must be XX.XXX.XXX/XXXX-DD or 14 characters",
+    "CNPJ with all equal characters is invalid",
+    "CNPJ check digits are invalid",
+};
+
+constexpr std::array<std::uint32_t, 12> FIRST_DIGIT_WEIGHTS = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+constexpr std::array<std::uint32_t, 13> SECOND_DIGIT_WEIGHTS = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+
+// Where each of the fourteen characters stands in XX.XXX.XXX/XXXX-DD, and the
+// separators that fill the other four places.
+constexpr std::array<std::size_t, LENGTH> FORMATTED_POSITIONS = {0, 1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17};
+struct Separator {
+  std::size_t position;
+  char symbol;
+};
+constexpr std::array<Separator, 4> SEPARATORS = {{{2, '.'}, {6, '.'}, {10, '/'}, {15, '-'}}};
+
+constexpr std::string_view MATRIZ_ORDEM = "0001";
+constexpr std::size_t ORDEM_START = 8;
+
+// What one drawn character of each kind is taken from; indexed by CnpjKind. A numeric
+// draw is the digit itself, since "0123456789"[d] is '0' + d.
+constexpr std::array<std::string_view, 2> GENERATION_ALPHABETS = {
+    "0123456789",
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+};
+
+constexpr bool is_base_char(char c) noexcept { return is_ascii_digit(c) || is_ascii_upper(c); }
+
+// Digits have the values 0-9, capital letters 17 (A) to 42 (Z).
+constexpr std::uint32_t char_value(char c) noexcept { return static_cast<std::uint32_t>(c - '0'); }
+
+constexpr std::uint8_t digit_from_sum(std::uint32_t sum) noexcept {
+  const std::uint32_t r = sum % 11;
+  return r < 2 ? 0 : static_cast<std::uint8_t>(11 - r);
+}
+
+// Both check digits of a base in one pass; the second also weighs the first.
+constexpr CheckDigits check_digits_of(Base base) noexcept {
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  for (std::size_t i = 0; i < BASE_LENGTH; ++i) {
+    first += char_value(base[i]) * FIRST_DIGIT_WEIGHTS[i];
+    second += char_value(base[i]) * SECOND_DIGIT_WEIGHTS[i];
+  }
+  const std::uint8_t d1 = digit_from_sum(first);
+  second += d1 * SECOND_DIGIT_WEIGHTS[BASE_LENGTH];
+  return {d1, digit_from_sum(second)};
+}
+
+constexpr Base base_of(const Chars& chars) noexcept { return Base(chars.data(), BASE_LENGTH); }
+
+constexpr bool all_equal(Base base) noexcept {
+  return std::all_of(base.begin(), base.end(), [&](char c) { return c == base[0]; });
+}
+
+constexpr bool check_digits_are_digits(const Chars& chars) noexcept {
+  return is_ascii_digit(chars[12]) && is_ascii_digit(chars[13]);
+}
+
+constexpr bool check_digits_match(const Chars& chars) noexcept {
+  const auto [d1, d2] = check_digits_of(base_of(chars));
+  return chars[12] == '0' + d1 && chars[13] == '0' + d2;
+}
+
+constexpr std::array<char, FORMATTED_LENGTH> layout(std::span<const char, LENGTH> chars) noexcept {
+  std::array<char, FORMATTED_LENGTH> out{};
+  for (const Separator& separator : SEPARATORS) out[separator.position] = separator.symbol;
+  for (std::size_t i = 0; i < LENGTH; ++i) out[FORMATTED_POSITIONS[i]] = chars[i];
+  return out;
+}
+
+static_assert(check_digits_of(Base("112223330001", BASE_LENGTH)) == CheckDigits{8, 1});
+static_assert(check_digits_of(Base("12ABC34501DE", BASE_LENGTH)) == CheckDigits{3, 5});
+
+// A drawn base is kept when its twelve characters are not all equal and, for an
+// alphanumeric CNPJ, hold at least one letter (otherwise it would be a numeric one).
+constexpr bool acceptable(Base base, CnpjKind kind) noexcept {
+  return !all_equal(base) &&
+         (kind == CnpjKind::Numeric || std::any_of(base.begin(), base.end(), is_ascii_upper));
+}
+
+// Draws the first `drawn` characters, in order and one draw each, until the base is
+// acceptable. Characters after `drawn` (the head-office order) are fixed by the caller
+// and take part in the test.
+Cnpj draw(RandomSource& source, CnpjKind kind, Chars chars, std::size_t drawn) {
+  const std::string_view alphabet = GENERATION_ALPHABETS[static_cast<std::size_t>(kind)];
+  const auto bound = static_cast<std::uint8_t>(alphabet.size());
+  const Base base = base_of(chars);
+  do {
+    for (std::size_t i = 0; i < drawn; ++i) chars[i] = alphabet[source.below_u8(bound)];
+  } while (!acceptable(base, kind));
+  const auto [d1, d2] = check_digits_of(base);
+  chars[12] = static_cast<char>('0' + d1);
+  chars[13] = static_cast<char>('0' + d2);
+  return CnpjBuilder::make(chars);
+}
+
+}  // namespace
+
+std::string_view message(CnpjError error) noexcept { return MESSAGES[static_cast<std::size_t>(error)]; }
+
+std::string Cnpj::formatted() const {
+  const auto out = layout(chars_);
+  return std::string(out.data(), out.size());
+}
+
+std::string Cnpj::masked() const {
+  auto out = layout(chars_);
+  for (std::size_t i = ORDEM_START; i < LENGTH; ++i) out[FORMATTED_POSITIONS[i]] = '*';
+  return std::string(out.data(), out.size());
+}
+
+CnpjKind Cnpj::kind() const noexcept {
+  return all_ascii_digits(as_str().substr(0, BASE_LENGTH)) ? CnpjKind::Numeric : CnpjKind::Alphanumeric;
+}
+
+EstablishmentType Cnpj::establishment_type() const noexcept {
+  return ordem() == MATRIZ_ORDEM ? EstablishmentType::Matriz : EstablishmentType::Filial;
+}
+
+CheckDigits Cnpj::check_digits() const noexcept {
+  return {static_cast<std::uint8_t>(chars_[12] - '0'), static_cast<std::uint8_t>(chars_[13] - '0')};
+}
+
+std::ostream& operator<<(std::ostream& out, const Cnpj& cnpj) {
+  const auto shown = layout(std::span<const char, LENGTH>(cnpj.as_str().data(), LENGTH));
+  return out.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+}
+
+Result<Cnpj, CnpjError> parse(std::string_view text) noexcept {
+  Chars candidate{};
+  if (text.size() == LENGTH) {
+    std::copy_n(text.begin(), LENGTH, candidate.begin());
+  } else if (text.size() == FORMATTED_LENGTH) {
+    for (const Separator& separator : SEPARATORS)
+      if (text[separator.position] != separator.symbol) return CnpjError::InvalidFormat;
+    for (std::size_t i = 0; i < LENGTH; ++i) candidate[i] = text[FORMATTED_POSITIONS[i]];
+  } else {
+    return CnpjError::InvalidLength;
+  }
+  const Base base = base_of(candidate);
+  if (!std::all_of(base.begin(), base.end(), is_base_char) || !check_digits_are_digits(candidate))
+    return CnpjError::InvalidCharacters;
+  if (all_equal(base)) return CnpjError::RepeatedCharacters;
+  if (!check_digits_match(candidate)) return CnpjError::InvalidCheckDigits;
+  return CnpjBuilder::make(candidate);
+}
+
+bool is_valid(std::string_view text) noexcept {
+  Chars chars{};
+  return collect_ascii_alphanumerics_upper(text, chars) == LENGTH && check_digits_are_digits(chars) &&
+         !all_equal(base_of(chars)) && check_digits_match(chars);
+}
+
+std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept {
+  const Result<Cnpj, CnpjError> result = parse(text);
+  if (result.ok()) return std::nullopt;
+  return result.error();
+}
+
+std::optional<std::string> format(std::string_view text) {
+  Chars chars{};
+  if (collect_ascii_alphanumerics_upper(text, chars) != LENGTH || !check_digits_are_digits(chars))
+    return std::nullopt;
+  const auto out = layout(chars);
+  return std::string(out.data(), out.size());
+}
+
+std::string remove_symbols(std::string_view text) { return keep_ascii_alphanumerics_upper(text); }
+
+std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept {
+  std::array<char, BASE_LENGTH> chars{};
+  if (collect_ascii_alphanumerics_upper(base, chars) != BASE_LENGTH || all_equal(chars)) return std::nullopt;
+  return check_digits_of(chars);
+}
+
+Cnpj generate_from(RandomSource& source, CnpjKind kind) { return draw(source, kind, Chars{}, BASE_LENGTH); }
+
+Cnpj generate_matriz_from(RandomSource& source, CnpjKind kind) {
+  Chars chars{};
+  std::copy(MATRIZ_ORDEM.begin(), MATRIZ_ORDEM.end(), chars.begin() + ORDEM_START);
+  return draw(source, kind, chars, ORDEM_START);
+}
+
+Cnpj generate(CnpjKind kind) {
+  RandomSource source = RandomSource::seeded();
+  return generate_from(source, kind);
+}
+
+Cnpj generate_matriz(CnpjKind kind) {
+  RandomSource source = RandomSource::seeded();
+  return generate_matriz_from(source, kind);
+}
+
+std::string generate_string(CnpjKind kind) { return std::string(generate(kind).as_str()); }
+
+}  // namespace quiva::cnpj
