@@ -1,0 +1,22 @@
+"""Helpers shared by the Python tests."""
+import sys
+
+import pytest
+
+HAS_NOTES = sys.version_info >= (3, 11)
+
+
+def raises_exactly(exception, call, text, note=None):
+    """Calls `call`, checks it raises exactly exception(text) and, where the
+    interpreter has notes, that the note names the parameter."""
+    with pytest.raises(exception) as info:
+        call()
+    assert type(info.value) is exception
+    assert str(info.value) == text
+    if note is not None and HAS_NOTES:
+        assert info.value.__notes__ == [f"while processing '{note}'"]
+    return info.value
+
+
+def raises_type_error(call, text, note=None):
+    return raises_exactly(TypeError, call, text, note)
