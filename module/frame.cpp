@@ -392,7 +392,7 @@ struct Registrar {
 int execute(PyObject* module) {
   return guarded(
       [&]() -> int {
-        const std::span<const Entry> groups[] = {STATE_NAMES};
+        const std::span<const Entry> groups[] = {STATE_NAMES, CPF_NAMES, CNPJ_NAMES, CEP_NAMES, RG_NAMES, MUNICIPIO_NAMES};
         for (const std::span<const Entry> group : groups)
           for (const Entry& entry : group)
             if (!std::visit(Registrar{module}, entry)) return -1;
