@@ -152,7 +152,7 @@ def main(argv: list[str] | None = None) -> int:
             return 1
         return 0
 
-    args.output.write_text(render(), encoding="utf-8", newline="\n")
+    args.output.write_bytes(render().encode("utf-8"))
     return 0
 
 

@@ -280,7 +280,7 @@ def main(argv: list[str] | None = None) -> int:
             return 1
         return 0
 
-    args.output.write_text(text, encoding="utf-8", newline="\n")
+    args.output.write_bytes(text.encode("utf-8"))
     return 0
 
 
