@@ -1,0 +1,95 @@
+#include "quiva/municipio.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "municipios_data.hpp"
+#include "quiva/result.hpp"
+
+namespace quiva {
+namespace {
+
+using municipio_data::CAPITAL_CODES;
+using municipio_data::LOWER_NAME_STARTS;
+using municipio_data::LOWER_NAMES;
+using municipio_data::MUNICIPIOS;
+using municipio_data::SORTED_CODES;
+using municipio_data::SORTED_POSITIONS;
+
+}  // namespace
+
+const Municipio* Municipio::from_ibge_code(std::uint32_t code) noexcept {
+  // Codes are unique, so the one record a binary search over the sorted codes finds is
+  // the record a scan of the table would find.
+  const auto found = std::lower_bound(SORTED_CODES.begin(), SORTED_CODES.end(), code);
+  if (found == SORTED_CODES.end() || *found != code) return nullptr;
+  return &MUNICIPIOS[SORTED_POSITIONS[static_cast<std::size_t>(found - SORTED_CODES.begin())]];
+}
+
+const Municipio& Municipio::capital_of(State state) {
+  const Municipio* capital = from_ibge_code(CAPITAL_CODES[state.index()]);
+  if (capital == nullptr) fail_internal("internal error: capital code missing from the municipality table");
+  return *capital;
+}
+
+std::span<const Municipio> Municipio::by_state(State state) noexcept {
+  // The table is grouped by state in index order, so a state's records are one run,
+  // bounded by two binary searches.
+  const std::uint8_t index = state.index();
+  const auto first = std::partition_point(MUNICIPIOS.begin(), MUNICIPIOS.end(),
+                                          [index](const Municipio& m) { return m.state.index() < index; });
+  const auto last = std::partition_point(first, MUNICIPIOS.end(),
+                                         [index](const Municipio& m) { return m.state.index() == index; });
+  return {first, last};
+}
+
+std::vector<const Municipio*> Municipio::search_by_name(std::string_view query) {
+  const std::string q = lowercase_chars(query);
+  std::vector<const Municipio*> found;
+  const std::size_t count = MUNICIPIOS.size();
+  // One scan over the lowercased names. Each hit is credited to the record whose name
+  // (or closing NUL) holds its first byte, and counts only if it ends within that name:
+  // a query holding a NUL byte could otherwise match across two names. After a match
+  // the scan resumes at the next name, so each record is found at most once and the
+  // records come out in table order.
+  std::size_t record = 0;
+  std::size_t from = 0;
+  while (record < count) {
+    const std::size_t hit = LOWER_NAMES.find(q, from);
+    if (hit == std::string_view::npos) break;
+    while (LOWER_NAME_STARTS[record + 1] <= hit) ++record;
+    const std::size_t name_end = LOWER_NAME_STARTS[record + 1] - 1;
+    if (hit + q.size() <= name_end) {
+      found.push_back(&MUNICIPIOS[record]);
+      ++record;
+      from = LOWER_NAME_STARTS[record];
+    } else {
+      from = hit + 1;
+    }
+  }
+  return found;
+}
+
+std::uint32_t Municipio::count() noexcept { return static_cast<std::uint32_t>(MUNICIPIOS.size()); }
+
+bool Municipio::is_capital() const noexcept {
+  return std::find(CAPITAL_CODES.begin(), CAPITAL_CODES.end(), ibge_code) != CAPITAL_CODES.end();
+}
+
+std::string Municipio::text() const {
+  const std::string_view uf = state.abbreviation();
+  std::string out;
+  out.reserve(name.size() + 1 + uf.size());
+  out.append(name).append(1, '/').append(uf);
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Municipio& municipio) {
+  return out << municipio.name << '/' << municipio.state.abbreviation();
+}
+
+std::span<const Municipio> municipios() noexcept { return MUNICIPIOS; }
+
+std::span<const std::uint32_t> capital_codes() noexcept { return CAPITAL_CODES; }
+
+}  // namespace quiva
