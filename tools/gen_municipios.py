@@ -154,17 +154,18 @@ def capital_codes(records: list[Record]) -> list[int]:
     return [capital for _, _, capital in STATES]
 
 
-def c_string(text: str) -> str:
-    """A C++ string literal of the UTF-8 bytes of text; bytes outside printable ASCII
-    are three-digit octal escapes, so the literal reads the same in any source charset
-    and no escape can swallow the character after it."""
+def c_chars(text: str) -> str:
+    """The UTF-8 bytes of text as C++ character literals, followed by a comma. The
+    buffers are written as braced lists rather than string literals because some
+    compilers cap the length of a string literal at 64 KiB; bytes outside printable
+    ASCII are octal escapes, so the source reads the same in any charset."""
     out = []
     for byte in text.encode("utf-8"):
-        if 0x20 <= byte < 0x7F and byte not in (0x22, 0x5C):
-            out.append(chr(byte))
+        if 0x20 <= byte < 0x7F and byte not in (0x27, 0x5C):
+            out.append(f"'{chr(byte)}'")
         else:
-            out.append(f"\\{byte:03o}")
-    return '"' + "".join(out) + '"'
+            out.append(f"'\\{byte:03o}'")
+    return ", ".join(out) + ","
 
 
 def columns(values: list[str], width: int = 10) -> list[str]:
@@ -183,16 +184,16 @@ def render(records: list[Record], capitals: list[int]) -> str:
         "namespace {",
         "",
         "// Every name, in table order, back to back.",
-        "constexpr char NAMES[] =",
+        "constexpr char NAMES[] = {",
     ]
     name_offsets = []
     offset = 0
     for record in records:
-        lines.append("    " + c_string(record.name))
+        lines.append("    " + c_chars(record.name))
         size = len(record.name.encode("utf-8"))
         name_offsets.append((offset, size))
         offset += size
-    lines[-1] += ";"
+    lines.append("};")
     lines += [
         "",
         "constexpr std::string_view name(std::uint32_t offset, std::uint32_t size) noexcept {",
@@ -219,16 +220,16 @@ def render(records: list[Record], capitals: list[int]) -> str:
     lines += ["};", ""]
 
     lines += ["// Every name lowercased, in table order, each followed by a NUL byte.",
-              "constexpr char LOWER_NAME_BYTES[] ="]
+              "constexpr char LOWER_NAME_BYTES[] = {"]
     starts = []
     offset = 0
     for record in records:
         lowered = lowercase_chars(record.name) + SEPARATOR
-        lines.append("    " + c_string(lowered))
+        lines.append("    " + c_chars(lowered))
         starts.append(offset)
         offset += len(lowered.encode("utf-8"))
     starts.append(offset)
-    lines[-1] += ";"
+    lines.append("};")
     lines += ["", f"constexpr std::uint32_t LOWER_STARTS[{count + 1}] = {{"]
     lines += columns([str(start) for start in starts])
     lines += [
@@ -240,7 +241,7 @@ def render(records: list[Record], capitals: list[int]) -> str:
         "constexpr std::span<const std::uint32_t, State::COUNT> CAPITAL_CODES = CAPITALS;",
         "constexpr std::span<const std::uint32_t> SORTED_CODES = CODES_ASCENDING;",
         "constexpr std::span<const std::uint16_t> SORTED_POSITIONS = POSITIONS_BY_CODE;",
-        "constexpr std::string_view LOWER_NAMES{LOWER_NAME_BYTES, sizeof LOWER_NAME_BYTES - 1};",
+        "constexpr std::string_view LOWER_NAMES{LOWER_NAME_BYTES, sizeof LOWER_NAME_BYTES};",
         "constexpr std::span<const std::uint32_t> LOWER_NAME_STARTS = LOWER_STARTS;",
         "",
         "}  // namespace quiva::municipio_data",
