@@ -1,0 +1,45 @@
+// quiva_floor: the floor of the benchmark. Two module functions that do no work, entered
+// exactly as quiva's functions are (METH_VARARGS | METH_KEYWORDS, the frame's argument
+// parser, its text converter and its result conversion), so that the difference between
+// a quiva function and its floor is the document's own work. Built only for the
+// benchmark; never installed with the package.
+#include "module/frame.hpp"
+
+namespace quiva::py {
+namespace {
+
+// A parameter the callee never looks at: loading it converts nothing.
+struct Untouched {};
+
+}  // namespace
+
+template <>
+struct Argument<Untouched> {
+  bool load(PyObject*) noexcept { return true; }
+  [[nodiscard]] Untouched get() const noexcept { return {}; }
+};
+
+namespace {
+
+bool noop(Untouched) noexcept { return true; }
+// The argument has been converted to UTF-8 by quiva's own converter before it arrives.
+bool noop_utf8(std::string_view) noexcept { return true; }
+
+constexpr Signature NOOP = function_signature("noop", "x");
+constexpr Signature NOOP_UTF8 = function_signature("noop_utf8", "x");
+
+PyMethodDef FUNCTIONS[] = {
+    function<NOOP, &noop>("noop(x)\n--\n\nReturn True without touching the argument."),
+    function<NOOP_UTF8, &noop_utf8>(
+        "noop_utf8(x)\n--\n\nConvert the str argument to UTF-8 as quiva does, then return True."),
+    {},
+};
+
+PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT, "quiva_floor", "", 0, FUNCTIONS, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+}  // namespace quiva::py
+
+PyMODINIT_FUNC PyInit_quiva_floor(void) { return PyModule_Create(&quiva::py::module_definition); }
