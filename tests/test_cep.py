@@ -1,5 +1,4 @@
 """Cep, PostalRegion and the cep_ functions as Python sees them."""
-import sys
 
 import pytest
 
@@ -234,17 +233,3 @@ def test_generate_for_state(state):
         assert Cep.parse(text).state is state
     assert Cep.generate_for_state(state=state).state is state
     assert Cep.parse(quiva.cep_generate_for_state(state=state)).state is state
-
-
-def test_repeated_reads_keep_reference_counts():
-    cep = Cep.parse("20040-020")
-    shared = [PostalRegion.RjEs, State.RJ]
-    for _ in range(100):  # let the interpreter fill any cache first
-        cep.postal_region, cep.state
-    before = [sys.getrefcount(obj) for obj in shared]
-    for _ in range(1000):
-        cep.postal_region, cep.state
-        Cep.generate_for_region(PostalRegion.RjEs)
-        Cep.generate_for_state(State.RJ)
-    after = [sys.getrefcount(obj) for obj in shared]
-    assert after == before

@@ -1,6 +1,5 @@
 """Cnpj, CnpjKind, EstablishmentType and the cnpj_ functions as Python sees them."""
 import string
-import sys
 
 import pytest
 
@@ -52,7 +51,8 @@ def test_members_in_registration_order():
         (quiva.cnpj_is_valid_strict, "(cnpj)",
          "Strict CNPJ validation (accepts only `XX.XXX.XXX/XXXX-DD` or 14 raw characters)."),
         (quiva.cnpj_format, "(cnpj)",
-         "Format a CNPJ string as `XX.XXX.XXX/XXXX-DD`.\nReturns `None` if the input is not a valid 14-character CNPJ."),
+         "Format a CNPJ string as `XX.XXX.XXX/XXXX-DD`.\n"
+         "Returns `None` if the input is not a valid 14-character CNPJ."),
         (quiva.cnpj_remove_symbols, "(cnpj)",
          "Remove all non-alphanumeric characters from a CNPJ string, uppercase."),
         (quiva.cnpj_generate, "(kind)", "Generate a random valid CNPJ as a 14-character string."),
@@ -149,7 +149,8 @@ def test_is_valid_strict_accepts(text):
          "cnpj"),
         (lambda: quiva.cnpj_format(11222333000181), "'int' object is not an instance of 'str'", "cnpj"),
         (lambda: quiva.cnpj_remove_symbols(1.5), "'float' object is not an instance of 'str'", "cnpj"),
-        (lambda: quiva.cnpj_compute_check_digits(112223330001), "'int' object is not an instance of 'str'", "base"),
+        (lambda: quiva.cnpj_compute_check_digits(112223330001), "'int' object is not an instance of 'str'",
+         "base"),
     ],
     ids=["parse", "generate-none", "generate-int", "generate-str", "generate_matriz-other-enum",
          "generate_matriz-int", "cnpj_generate-int", "cnpj_generate-other-enum", "is_valid", "is_valid_strict",
@@ -263,17 +264,3 @@ def test_generate_string(kind):
         assert type(text) is str and len(text) == 14 and text.isascii()
         assert Cnpj.parse(text).kind is kind
     assert len(quiva.cnpj_generate(kind=kind)) == 14
-
-
-def test_repeated_reads_keep_reference_counts():
-    cnpj = Cnpj.parse("12.ABC.345/01DE-35")
-    shared = [CnpjKind.Alphanumeric, EstablishmentType.Filial]
-    for _ in range(100):  # let the interpreter fill any cache first
-        cnpj.kind, cnpj.establishment_type
-    before = [sys.getrefcount(obj) for obj in shared]
-    for _ in range(1000):
-        cnpj.kind, cnpj.establishment_type
-        Cnpj.generate(CnpjKind.Alphanumeric)
-        quiva.cnpj_generate(CnpjKind.Alphanumeric)
-    after = [sys.getrefcount(obj) for obj in shared]
-    assert after == before

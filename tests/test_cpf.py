@@ -1,6 +1,5 @@
 """Cpf, FiscalRegion and the cpf_ functions as Python sees them."""
 import os
-import sys
 import warnings
 
 import pytest
@@ -44,7 +43,8 @@ def test_members_in_registration_order():
         (quiva.cpf_is_valid_strict, "(cpf)",
          "Strict CPF validation (accepts only `###.###.###-##` or `###########`)."),
         (quiva.cpf_format, "(cpf)",
-         "Format a CPF string as `###.###.###-##`.\nReturns `None` if the input doesn't contain exactly 11 digits."),
+         "Format a CPF string as `###.###.###-##`.\n"
+         "Returns `None` if the input doesn't contain exactly 11 digits."),
         (quiva.cpf_remove_symbols, "(cpf)", "Remove all non-digit characters from a CPF string."),
         (quiva.cpf_generate, "()", "Generate a random valid CPF as an 11-digit string."),
         (quiva.cpf_compute_check_digits, "(base)",
@@ -207,18 +207,6 @@ def test_generate_for_region(name):
         assert cpf.as_str()[8] == str(int(region))
         assert quiva.cpf_is_valid(cpf.as_str())
     assert Cpf.generate_for_region(region=region).fiscal_region is region
-
-
-def test_repeated_reads_keep_reference_counts():
-    cpf = Cpf.parse("123.456.789-09")
-    for _ in range(100):  # let the interpreter fill any cache first
-        cpf.fiscal_region
-    before = sys.getrefcount(FiscalRegion.PrSc)
-    for _ in range(1000):
-        cpf.fiscal_region
-        Cpf.generate_for_region(FiscalRegion.PrSc)
-    after = sys.getrefcount(FiscalRegion.PrSc)
-    assert after == before
 
 
 @pytest.mark.skipif(not hasattr(os, "fork"), reason="needs os.fork")

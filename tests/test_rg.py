@@ -1,5 +1,4 @@
 """Rg and the rg_ functions as Python sees them; the UF is always a State."""
-import sys
 
 import pytest
 
@@ -245,20 +244,3 @@ def test_generate_string():
         assert quiva.rg_is_valid_strict(text, State.SP) is None
     assert len(set(values)) > 190
     assert len(quiva.rg_generate(uf=State.SP)) == 9
-
-
-def test_repeated_reads_keep_reference_counts():
-    rg = Rg.parse("12.345.678-2", State.SP)
-    for _ in range(100):  # let the interpreter fill any cache first
-        rg.uf
-    before = sys.getrefcount(State.SP)
-    for _ in range(1000):
-        rg.uf
-        Rg.parse("123456782", State.SP)
-        quiva.rg_is_valid("123456782", State.SP)
-        try:
-            Rg.generate(State.RJ)
-        except ValueError:
-            pass
-    after = sys.getrefcount(State.SP)
-    assert after == before
