@@ -1,10 +1,16 @@
 """Hostile input: huge texts, integers at and beyond every boundary of the IBGE code
 and of enumeration comparison, subclasses of str and int that lie about themselves,
-objects whose __index__ misbehaves, and texts with NULs, surrogates and characters
-outside the Basic Multilingual Plane.
+objects whose __index__ misbehaves, texts with NULs, surrogates and characters outside
+the Basic Multilingual Plane, and objects whose type misreports its name or that the
+interpreter's generic protocols (class assignment, copy, pickle, weak references)
+would take apart.
 
 Huge texts: 100 MB for the CPF, CNPJ and SP RG validators and the name search; 10 MB
 for every other lenient function, so that the file stays within a few seconds."""
+import copy
+import pickle
+import weakref
+
 import pytest
 
 import quiva
@@ -285,3 +291,69 @@ def test_characters_outside_the_basic_plane_count_as_four_bytes():
     raises_exactly(ValueError, lambda: Cep.parse("01310\U0001F600100"), "CEP must contain exactly 8 digits")
     assert quiva.cep_format("01310\U0001F600100") == "01310-100"
     assert quiva.municipio_search_by_name("\U0001F600") == []
+
+
+# ---------------------------------------------------------------------------------
+# Objects that misreport their own type
+
+
+class UnreadableName(type):
+    def __getattribute__(cls, name):
+        if name == "__qualname__":
+            raise RuntimeError("no name")
+        return super().__getattribute__(name)
+
+
+class NameNotText(type):
+    def __getattribute__(cls, name):
+        if name == "__qualname__":
+            return 42
+        return super().__getattribute__(name)
+
+
+class Nameless(metaclass=UnreadableName):
+    pass
+
+
+class Numbered(metaclass=NameNotText):
+    pass
+
+
+@pytest.mark.parametrize("value", [Nameless(), Numbered()], ids=["raises", "not-text"])
+def test_a_type_name_that_cannot_be_read_is_replaced(value):
+    raises_exactly(TypeError, lambda: quiva.cpf_is_valid(value),
+                   "'<failed to extract type name>' object is not an instance of 'str'", note="cpf")
+    raises_exactly(TypeError, lambda: quiva.rg_format("123456782", value),
+                   "'<failed to extract type name>' object is not an instance of 'State'", note="uf")
+
+
+def test_keyword_names_are_read_by_their_actual_text():
+    assert quiva.state_name(**{LyingStr("state"): State.SP}) == "São Paulo"
+    raises_exactly(TypeError, lambda: quiva.state_name(**{LyingStr("st"): State.SP}),
+                   "state_name() got an unexpected keyword argument 'st'")
+
+
+CLASSES = [getattr(quiva, name) for name in quiva.__all__ if name[0].isupper()]
+SAMPLES = [State.TO, quiva.Region.Sul, quiva.CnpjKind.Alphanumeric, quiva.PostalRegion.Rs,
+           Cpf.parse("12345678909"), Cep.parse("01310100"), quiva.municipio_capital_of(State.SP)]
+
+
+@pytest.mark.parametrize("sample", SAMPLES, ids=lambda sample: type(sample).__name__)
+def test_no_instance_can_be_moved_to_another_class(sample):
+    # A variant moved into another enumeration class would carry an index that class
+    # does not have; the interpreter refuses because the layouts are the module's own.
+    original = type(sample)
+    for cls in CLASSES:
+        if cls is not original:
+            with pytest.raises(TypeError):
+                sample.__class__ = cls
+    assert type(sample) is original
+
+
+@pytest.mark.parametrize("sample", SAMPLES, ids=lambda sample: type(sample).__name__)
+def test_copying_pickling_and_weak_references_fail_cleanly(sample):
+    # No class has a constructor, a reduction or a weak-reference slot, so the
+    # interpreter's generic protocols have nothing to work with.
+    for attempt in (copy.copy, copy.deepcopy, pickle.dumps, weakref.ref):
+        with pytest.raises((TypeError, pickle.PicklingError)):
+            attempt(sample)

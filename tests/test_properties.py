@@ -103,9 +103,10 @@ SEPARATORS = ".-/ \t,:_"
 # scripts, which no document counts as digits.
 LETTERS = string.ascii_letters + "ÁãçÉüß" + "٣०１߂"
 
+# Any character that has a UTF-8 form: lone surrogates are a conversion error, not text.
+any_char = st.characters(exclude_categories=["Cs"])
 biased_char = st.one_of(
-    st.sampled_from(DIGITS), st.sampled_from(DIGITS), st.sampled_from(SEPARATORS),
-    st.sampled_from(LETTERS), st.characters(),
+    st.sampled_from(DIGITS), st.sampled_from(DIGITS), st.sampled_from(SEPARATORS), st.sampled_from(LETTERS), any_char,
 )
 noisy_text = st.text(alphabet=biased_char, max_size=40)
 
@@ -133,7 +134,8 @@ def shaped(template):
 
 
 # Free text around a number that adds no digit or letter to it.
-filler = st.text(st.characters(exclude_characters=string.ascii_letters + string.digits), max_size=6)
+filler = st.text(st.characters(exclude_categories=["Cs"], exclude_characters=string.ascii_letters + string.digits),
+                 max_size=6)
 
 
 def decorate(body):
@@ -507,3 +509,12 @@ def test_search_by_name_matches_the_model(query):
     expected = model_search(query)
     event("matches" if expected else "no match")
     assert [m.ibge_code for m in quiva.municipio_search_by_name(query)] == expected
+
+
+@pytest.mark.parametrize("query, same_as", [
+    ("\u212a", "k"), ("ÁGUA", "água"), ("Ü", "ü"), ("SÃO PAULO", "são paulo"), ("\u0130", "i\u0307"),
+], ids=["kelvin-sign", "accented-capital", "diaeresis", "tilde", "dotted-capital-i"])
+def test_search_folds_case_like_the_model(query, same_as):
+    found = [m.ibge_code for m in quiva.municipio_search_by_name(query)]
+    assert found == model_search(query) == model_search(same_as)
+    assert found == [m.ibge_code for m in quiva.municipio_search_by_name(same_as)]

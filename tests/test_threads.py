@@ -1,11 +1,14 @@
-"""Threads: many threads calling generators, parsers and searches at once get valid
-results and no exception, and a first import raced from several threads in a fresh
-interpreter finishes, with every thread seeing the same class and variant objects."""
+"""Threads and processes: many threads calling generators, parsers and searches at
+once get valid results and no exception; a first import raced from several threads in
+a fresh interpreter finishes, with every thread seeing the same class and variant
+objects; and a forked child does not repeat its parent's random numbers."""
 import os
 import subprocess
 import sys
 import textwrap
 import threading
+
+import pytest
 
 import quiva
 from quiva import Cep, Cnpj, CnpjKind, Cpf, FiscalRegion, PostalRegion, Rg, State
@@ -118,3 +121,29 @@ def test_first_import_raced_from_threads():
                           timeout=120)
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "same objects in every thread"
+
+
+def draw_numbers():
+    return [quiva.cpf_generate(), quiva.cnpj_generate(CnpjKind.Numeric), quiva.cep_generate(),
+            quiva.rg_generate(State.SP)]
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="needs fork()")
+def test_forked_child_draws_other_numbers_than_its_parent():
+    draw_numbers()  # the parent's seed source is in use before the fork
+    reader, writer = os.pipe()
+    child = os.fork()
+    if child == 0:
+        try:
+            os.write(writer, " ".join(draw_numbers()).encode())
+        finally:
+            os._exit(0)
+    os.close(writer)
+    with os.fdopen(reader, "rb") as pipe:
+        theirs = pipe.read().decode().split()
+    os.waitpid(child, 0)
+    ours = draw_numbers()
+    assert len(theirs) == len(ours)
+    # Equal draws of all four by chance are out of the question; one could repeat
+    # (a CEP is one draw among 10**8), so at most one may.
+    assert sum(a == b for a, b in zip(ours, theirs)) <= 1
