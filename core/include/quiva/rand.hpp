@@ -30,15 +30,34 @@ class RandomSource {
     return x;
   }
 
-  // Uniform in [0, n) by rejection; n = 0 is an internal failure.
-  std::uint64_t below(std::uint64_t n);
-  std::uint32_t below_u32(std::uint32_t n);
-  std::uint8_t below_u8(std::uint8_t n);
+  // Uniform in [0, n) by rejection; n = 0 is an internal failure. Inline, so that a
+  // constant bound (10 digits, 36 characters) turns both divisions into multiplications.
+  std::uint64_t below(std::uint64_t n) {
+    if (n == 0) fail_zero_bound();
+    // 2^64 mod n: values below it are rejected so the accepted range [t, 2^64) holds an
+    // exact multiple of n values.
+    const std::uint64_t threshold = (0 - n) % n;
+    std::uint64_t x = next_u64();
+    while (x < threshold) x = next_u64();
+    return x % n;
+  }
+  std::uint32_t below_u32(std::uint32_t n) {
+    const std::uint64_t r = below(n);
+    if (r > UINT32_MAX) fail_narrowing(32);
+    return static_cast<std::uint32_t>(r);
+  }
+  std::uint8_t below_u8(std::uint8_t n) {
+    const std::uint64_t r = below(n);
+    if (r > UINT8_MAX) fail_narrowing(8);
+    return static_cast<std::uint8_t>(r);
+  }
 
   [[nodiscard]] constexpr std::uint64_t state() const noexcept { return state_; }
 
  private:
   explicit constexpr RandomSource(std::uint64_t state) noexcept : state_(state) {}
+  [[noreturn]] static void fail_zero_bound();
+  [[noreturn]] static void fail_narrowing(int bits);
   std::uint64_t state_;
 };
 
