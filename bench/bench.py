@@ -338,10 +338,16 @@ def timer(loops, {defaults}):
 """
 
 
-def make_timer(statement, names, inputs):
+# The benchmark's clock. The CPU time of the benchmarking thread leaves out the time the
+# thread spends descheduled, so other work on a shared machine does not count; the wall
+# clock (--wall-clock) counts everything, as pyperf does by default.
+CLOCKS = {"thread CPU time": time.thread_time, "wall clock": time.perf_counter}
+
+
+def make_timer(statement, names, inputs, clock):
     """A timing function with the statement inlined in its loop, as timeit builds one; the
     names the statement uses are bound as locals so each contender pays the same lookups."""
-    names = {**names, "inputs": inputs, "clock": time.perf_counter}
+    names = {**names, "inputs": inputs, "clock": CLOCKS[clock]}
     body = "\n".join(" " * 12 + line for line in statement.splitlines())
     source = TIMER.format(defaults=", ".join(f"{name}={name}" for name in names), body=body)
     scope = dict(names)
@@ -435,23 +441,30 @@ def add_arguments(runner):
         help="fresh interpreters per import measurement (best import time, median memory)")
     runner.argparser.add_argument(
         "--module-dir", help="benchmark the quiva built in this directory instead of the installed one")
+    runner.argparser.add_argument(
+        "--wall-clock", action="store_true",
+        help="time with the wall clock instead of the benchmarking thread's CPU time")
 
 
 def worker_arguments(command, args):
     if args.module_dir:
         command.extend(["--module-dir", args.module_dir])
+    if args.wall_clock:
+        command.append("--wall-clock")
 
 
 def main():
     runner = pyperf.Runner(add_cmdline_args=worker_arguments)
     add_arguments(runner)
     args = runner.parse_args()
+    clock = "wall clock" if args.wall_clock else "thread CPU time"
     if not args.worker:
-        print(f"quiva from {quiva.__file__}")
+        print(f"quiva from {quiva.__file__}; timed with the {clock}")
     for case in build_cases():
         for contender, (statement, names) in case.contenders.items():
-            runner.bench_time_func(benchmark_name(case, contender), make_timer(statement, names, case.inputs),
-                                   inner_loops=len(case.inputs), metadata={"case_title": case.title})
+            runner.bench_time_func(benchmark_name(case, contender), make_timer(statement, names, case.inputs, clock),
+                                   inner_loops=len(case.inputs),
+                                   metadata={"case_title": case.title, "bench_clock": clock})
     if args.worker:
         return
     imports = measure_imports(args.import_runs, args.module_dir)

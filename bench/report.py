@@ -138,11 +138,11 @@ def evaluate_targets(cases, imports):
         if kind == "faster":
             measured = seconds / quiva
             text = f"{entry['title']}: ≥{factor}× faster than {reference}"
-            rows.append((text, f"{ratio(measured)}× ({name})", measured >= factor))
+            rows.append((text, f"{measured:.1f}× ({name})", measured >= factor))
         else:
             measured = quiva / seconds
             text = f"{entry['title']}: within {factor}× of {reference}"
-            rows.append((text, f"{ratio(measured)}×", measured <= factor))
+            rows.append((text, f"{measured:.2f}×", measured <= factor))
     if imports:
         quiva = imports[QUIVA]["import_time_us"]
         slowest_allowed = min(m["import_time_us"] for c, m in imports.items() if c != QUIVA)
@@ -160,14 +160,16 @@ def targets_table(rows):
 def section(suite, cases, imports):
     metadata = suite.get_benchmarks()[0].get_metadata()
     date = metadata.get("date", str(datetime.datetime.now()))[:10]
-    processes = max(len(benchmark.get_runs()) for benchmark in suite.get_benchmarks())
+    # The calibration run holds warmups only; the worker processes are the runs with values.
+    processes = max(sum(1 for run in benchmark.get_runs() if run.values) for benchmark in suite.get_benchmarks())
+    values = max(len(run.values) for benchmark in suite.get_benchmarks() for run in benchmark.get_runs())
     parts = [
         START,
         f"Measured on {date}: {cpu_model()} ({metadata.get('cpu_count', '?')} cores), "
         f"CPython {metadata.get('python_version', platform.python_version())}, "
-        f"pyperf {metadata.get('perf_version', '?')}, {processes} worker processes per benchmark. "
-        "Times are the median over all values; × quiva is the contender's time over quiva's "
-        "(above 1: slower than quiva).",
+        f"pyperf {metadata.get('perf_version', '?')}, {processes} worker processes of {values} values each per benchmark. "
+        f"Times are the {metadata.get('bench_clock', 'wall clock')} of one call, loop included, "
+        "median over all values; × quiva is the contender's time over quiva's (above 1: slower than quiva).",
         "",
         "![ns per call, log scale](results.png)",
         "",
