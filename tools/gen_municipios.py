@@ -232,6 +232,15 @@ def render(records: list[Record], capitals: list[int]) -> str:
     lines.append("};")
     lines += ["", f"constexpr std::uint32_t LOWER_STARTS[{count + 1}] = {{"]
     lines += columns([str(start) for start in starts])
+    lines += ["};", ""]
+
+    counts = [0] * 256
+    for record in records:
+        for byte in (lowercase_chars(record.name) + SEPARATOR).encode("utf-8"):
+            counts[byte] += 1
+    lines += ["// How often each byte occurs in LOWER_NAME_BYTES.",
+              "constexpr std::uint32_t LOWER_COUNTS[256] = {"]
+    lines += columns([str(c) for c in counts], 16)
     lines += [
         "};",
         "",
@@ -243,6 +252,7 @@ def render(records: list[Record], capitals: list[int]) -> str:
         "constexpr std::span<const std::uint16_t> SORTED_POSITIONS = POSITIONS_BY_CODE;",
         "constexpr std::string_view LOWER_NAMES{LOWER_NAME_BYTES, sizeof LOWER_NAME_BYTES};",
         "constexpr std::span<const std::uint32_t> LOWER_NAME_STARTS = LOWER_STARTS;",
+        "constexpr std::span<const std::uint32_t, 256> LOWER_BYTE_COUNTS = LOWER_COUNTS;",
         "",
         "}  // namespace quiva::municipio_data",
         "",

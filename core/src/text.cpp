@@ -24,17 +24,6 @@ void each_ascii_alphanumeric_upper(std::string_view text, Keep&& keep) {
     if ((is_ascii_digit(c) || is_ascii_upper(c) || is_ascii_lower(c)) && !keep(ascii_upper(c))) return;
 }
 
-// Copies into `out` and counts, stopping once the count passes out.size().
-template <class Walk>
-std::size_t collect(std::string_view text, std::span<char> out, Walk walk) noexcept {
-  std::size_t count = 0;
-  walk(text, [&](char c) {
-    if (count < out.size()) out[count] = c;
-    return ++count <= out.size();
-  });
-  return count;
-}
-
 }  // namespace
 
 [[noreturn]] void fail_internal(const char* text) { throw InternalFailure(text); }
@@ -55,12 +44,26 @@ bool all_ascii_digits(std::string_view text) noexcept {
   return std::all_of(text.begin(), text.end(), is_ascii_digit);
 }
 
+// The lenient validators' hot loop: written out plainly rather than through the
+// walkers above, so it compiles to a compare and a store per byte.
 std::size_t collect_ascii_digits(std::string_view text, std::span<char> out) noexcept {
-  return collect(text, out, [](std::string_view t, auto&& keep) { each_ascii_digit(t, keep); });
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (!is_ascii_digit(c)) continue;
+    if (count == out.size()) return count + 1;
+    out[count++] = c;
+  }
+  return count;
 }
 
 std::size_t collect_ascii_alphanumerics_upper(std::string_view text, std::span<char> out) noexcept {
-  return collect(text, out, [](std::string_view t, auto&& keep) { each_ascii_alphanumeric_upper(t, keep); });
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (!is_ascii_digit(c) && !is_ascii_upper(c) && !is_ascii_lower(c)) continue;
+    if (count == out.size()) return count + 1;
+    out[count++] = ascii_upper(c);
+  }
+  return count;
 }
 
 }  // namespace quiva

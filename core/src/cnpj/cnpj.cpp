@@ -109,18 +109,25 @@ constexpr bool acceptable(Base base, CnpjKind kind) noexcept {
 
 // Draws the first `drawn` characters, in order and one draw each, until the base is
 // acceptable. Characters after `drawn` (the head-office order) are fixed by the caller
-// and take part in the test.
-Cnpj draw(RandomSource& source, CnpjKind kind, Chars chars, std::size_t drawn) {
-  const std::string_view alphabet = GENERATION_ALPHABETS[static_cast<std::size_t>(kind)];
-  const auto bound = static_cast<std::uint8_t>(alphabet.size());
+// and take part in the test. The alphabet is a template argument so that its size, the
+// bound of every draw, is a constant.
+template <CnpjKind Kind>
+Cnpj draw(RandomSource& source, Chars chars, std::size_t drawn) {
+  constexpr std::string_view alphabet = GENERATION_ALPHABETS[static_cast<std::size_t>(Kind)];
+  constexpr auto bound = static_cast<std::uint8_t>(alphabet.size());
   const Base base = base_of(chars);
   do {
     for (std::size_t i = 0; i < drawn; ++i) chars[i] = alphabet[source.below_u8(bound)];
-  } while (!acceptable(base, kind));
+  } while (!acceptable(base, Kind));
   const auto [d1, d2] = check_digits_of(base);
   chars[12] = static_cast<char>('0' + d1);
   chars[13] = static_cast<char>('0' + d2);
   return CnpjBuilder::make(chars);
+}
+
+Cnpj draw(RandomSource& source, CnpjKind kind, const Chars& chars, std::size_t drawn) {
+  return kind == CnpjKind::Numeric ? draw<CnpjKind::Numeric>(source, chars, drawn)
+                                   : draw<CnpjKind::Alphanumeric>(source, chars, drawn);
 }
 
 }  // namespace

@@ -8,16 +8,11 @@
 
 namespace quiva::cpf {
 
-// The one way to make a Cpf: from eleven digit values that already satisfy its
+// The one way to make a Cpf: from eleven ASCII digits that already satisfy its
 // invariants (not all equal, correct check digits).
 class CpfBuilder {
  public:
-  static Cpf from_values(const std::array<std::uint8_t, 11>& values) noexcept {
-    std::array<char, 11> digits{};
-    std::transform(values.begin(), values.end(), digits.begin(),
-                   [](std::uint8_t value) { return static_cast<char>('0' + value); });
-    return Cpf(digits);
-  }
+  static Cpf make(const std::array<char, 11>& digits) noexcept { return Cpf(digits); }
 };
 
 namespace {
@@ -25,6 +20,9 @@ namespace {
 constexpr std::size_t LENGTH = 11;
 constexpr std::size_t BASE_LENGTH = 9;
 constexpr std::size_t FORMATTED_LENGTH = 14;
+
+using Digits = std::array<char, LENGTH>;
+using Base = std::span<const char, BASE_LENGTH>;
 
 constexpr std::array<std::uint32_t, 9> FIRST_DIGIT_WEIGHTS = {10, 9, 8, 7, 6, 5, 4, 3, 2};
 constexpr std::array<std::uint32_t, 10> SECOND_DIGIT_WEIGHTS = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
@@ -49,41 +47,45 @@ constexpr std::array<std::string_view, 5> MESSAGES = {
 
 constexpr std::uint8_t digit_value(char c) noexcept { return static_cast<std::uint8_t>(c - '0'); }
 
-// Weighted sum times ten, modulo eleven; a remainder of 10 gives 0.
-template <std::size_t N>
-constexpr std::uint8_t check_digit(std::span<const std::uint8_t, N> values,
-                                   const std::array<std::uint32_t, N>& weights) noexcept {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < N; ++i) sum += values[i] * weights[i];
+// The weighted sum times ten, modulo eleven; a remainder of 10 gives 0.
+constexpr std::uint8_t digit_from_sum(std::uint32_t sum) noexcept {
   const std::uint32_t r = (sum * 10) % 11;
   return static_cast<std::uint8_t>(r == 10 ? 0 : r);
 }
 
-// The base's nine values followed by their two check digits.
-constexpr std::array<std::uint8_t, 11> complete(std::span<const std::uint8_t, BASE_LENGTH> base) noexcept {
-  std::array<std::uint8_t, 11> values{};
-  std::copy(base.begin(), base.end(), values.begin());
-  values[9] = check_digit(std::span<const std::uint8_t, 9>(values.data(), 9), FIRST_DIGIT_WEIGHTS);
-  values[10] = check_digit(std::span<const std::uint8_t, 10>(values.data(), 10), SECOND_DIGIT_WEIGHTS);
-  return values;
+// Both check digits of nine digits in one pass; the second also weighs the first.
+constexpr CheckDigits check_digits_of(Base base) noexcept {
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  for (std::size_t i = 0; i < BASE_LENGTH; ++i) {
+    first += digit_value(base[i]) * FIRST_DIGIT_WEIGHTS[i];
+    second += digit_value(base[i]) * SECOND_DIGIT_WEIGHTS[i];
+  }
+  const std::uint8_t d1 = digit_from_sum(first);
+  second += d1 * SECOND_DIGIT_WEIGHTS[BASE_LENGTH];
+  return {d1, digit_from_sum(second)};
 }
+
+static_assert(check_digits_of(Base("123456789", BASE_LENGTH)) == CheckDigits{0, 9});
+
+constexpr Base base_of(const Digits& digits) noexcept { return Base(digits.data(), BASE_LENGTH); }
 
 template <std::size_t N>
-constexpr bool all_equal(const std::array<std::uint8_t, N>& values) noexcept {
-  return std::all_of(values.begin(), values.end(), [&](std::uint8_t v) { return v == values[0]; });
+constexpr bool all_equal(std::span<const char, N> digits) noexcept {
+  return std::all_of(digits.begin(), digits.end(), [&](char c) { return c == digits[0]; });
 }
 
-template <std::size_t N>
-constexpr std::array<std::uint8_t, N> values_of(const std::array<char, N>& digits) noexcept {
-  std::array<std::uint8_t, N> values{};
-  std::transform(digits.begin(), digits.end(), values.begin(), digit_value);
-  return values;
+constexpr bool check_digits_match(const Digits& digits) noexcept {
+  const auto [d1, d2] = check_digits_of(base_of(digits));
+  return digits[9] == '0' + d1 && digits[10] == '0' + d2;
 }
 
-// Digits 10 and 11 are the check digits of digits 1-9.
-constexpr bool check_digits_match(const std::array<std::uint8_t, 11>& values) noexcept {
-  const auto expected = complete(std::span<const std::uint8_t, 9>(values.data(), 9));
-  return expected[9] == values[9] && expected[10] == values[10];
+// Appends the check digits of the first nine.
+constexpr Digits complete(Digits digits) noexcept {
+  const auto [d1, d2] = check_digits_of(base_of(digits));
+  digits[9] = static_cast<char>('0' + d1);
+  digits[10] = static_cast<char>('0' + d2);
+  return digits;
 }
 
 std::string lay_out_formatted(std::string_view digits) {
@@ -118,31 +120,28 @@ CheckDigits Cpf::check_digits() const noexcept { return {digit_value(digits_[9])
 std::ostream& operator<<(std::ostream& out, const Cpf& cpf) { return out << cpf.formatted(); }
 
 Result<Cpf, CpfError> parse(std::string_view text) noexcept {
-  std::array<std::uint8_t, 11> values{};
+  Digits digits{};
   if (text.size() == LENGTH) {
     if (!all_ascii_digits(text)) return CpfError::InvalidCharacters;
-    std::transform(text.begin(), text.end(), values.begin(), digit_value);
+    std::copy_n(text.begin(), LENGTH, digits.begin());
   } else if (text.size() == FORMATTED_LENGTH) {
     for (const Separator& separator : FORMATTED_SEPARATORS)
       if (text[separator.position] != separator.symbol) return CpfError::InvalidFormat;
     for (std::size_t i = 0; i < LENGTH; ++i) {
-      const char c = text[FORMATTED_DIGIT_POSITIONS[i]];
-      if (!is_ascii_digit(c)) return CpfError::InvalidCharacters;
-      values[i] = digit_value(c);
+      digits[i] = text[FORMATTED_DIGIT_POSITIONS[i]];
+      if (!is_ascii_digit(digits[i])) return CpfError::InvalidCharacters;
     }
   } else {
     return CpfError::InvalidLength;
   }
-  if (all_equal(values)) return CpfError::RepeatedDigits;
-  if (!check_digits_match(values)) return CpfError::InvalidCheckDigits;
-  return CpfBuilder::from_values(values);
+  if (all_equal<LENGTH>(digits)) return CpfError::RepeatedDigits;
+  if (!check_digits_match(digits)) return CpfError::InvalidCheckDigits;
+  return CpfBuilder::make(digits);
 }
 
 bool is_valid(std::string_view text) noexcept {
-  std::array<char, LENGTH> digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return false;
-  const auto values = values_of(digits);
-  return !all_equal(values) && check_digits_match(values);
+  Digits digits{};
+  return collect_ascii_digits(text, digits) == LENGTH && !all_equal<LENGTH>(digits) && check_digits_match(digits);
 }
 
 std::optional<CpfError> is_valid_strict(std::string_view text) noexcept {
@@ -152,7 +151,7 @@ std::optional<CpfError> is_valid_strict(std::string_view text) noexcept {
 }
 
 std::optional<std::string> format(std::string_view text) {
-  std::array<char, LENGTH> digits{};
+  Digits digits{};
   if (collect_ascii_digits(text, digits) != LENGTH) return std::nullopt;
   return lay_out_formatted({digits.data(), digits.size()});
 }
@@ -161,28 +160,26 @@ std::string remove_symbols(std::string_view text) { return keep_ascii_digits(tex
 
 std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept {
   std::array<char, BASE_LENGTH> digits{};
-  if (collect_ascii_digits(base, digits) != BASE_LENGTH) return std::nullopt;
-  const auto values = values_of(digits);
-  if (all_equal(values)) return std::nullopt;
-  const auto full = complete(values);
-  return CheckDigits{full[9], full[10]};
+  if (collect_ascii_digits(base, digits) != BASE_LENGTH || all_equal<BASE_LENGTH>(digits)) return std::nullopt;
+  return check_digits_of(digits);
 }
 
-Cpf generate_from(RandomSource& source) {
-  std::array<std::uint8_t, BASE_LENGTH> base{};
+// Draws digits 1 to `drawn` in order, one draw each, until the nine are not all equal;
+// the digits after `drawn` (a fiscal region's) are fixed by the caller and take part in
+// the test.
+Cpf draw(RandomSource& source, Digits digits, std::size_t drawn) {
   do {
-    for (std::uint8_t& value : base) value = source.below_u8(10);
-  } while (all_equal(base));
-  return CpfBuilder::from_values(complete(base));
+    for (std::size_t i = 0; i < drawn; ++i) digits[i] = static_cast<char>('0' + source.below_u8(10));
+  } while (all_equal(base_of(digits)));
+  return CpfBuilder::make(complete(digits));
 }
+
+Cpf generate_from(RandomSource& source) { return draw(source, Digits{}, BASE_LENGTH); }
 
 Cpf generate_for_region_from(RandomSource& source, FiscalRegion region) {
-  std::array<std::uint8_t, BASE_LENGTH> base{};
-  base[8] = digit(region);
-  do {
-    for (std::size_t i = 0; i < 8; ++i) base[i] = source.below_u8(10);
-  } while (all_equal(base));
-  return CpfBuilder::from_values(complete(base));
+  Digits digits{};
+  digits[8] = static_cast<char>('0' + digit(region));
+  return draw(source, digits, 8);
 }
 
 Cpf generate() {

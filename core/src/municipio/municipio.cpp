@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "municipios_data.hpp"
 #include "quiva/result.hpp"
@@ -10,6 +11,7 @@ namespace quiva {
 namespace {
 
 using municipio_data::CAPITAL_CODES;
+using municipio_data::LOWER_BYTE_COUNTS;
 using municipio_data::LOWER_NAME_STARTS;
 using municipio_data::LOWER_NAMES;
 using municipio_data::MUNICIPIOS;
@@ -46,26 +48,38 @@ std::span<const Municipio> Municipio::by_state(State state) noexcept {
 std::vector<const Municipio*> Municipio::search_by_name(std::string_view query) {
   const std::string q = lowercase_chars(query);
   std::vector<const Municipio*> found;
+  if (q.empty()) {
+    found.reserve(MUNICIPIOS.size());
+    for (const Municipio& municipio : MUNICIPIOS) found.push_back(&municipio);
+    return found;
+  }
+  // One scan over the lowercased names for the query's rarest byte (memchr), each
+  // occurrence then compared whole. A match is credited to the record whose name holds
+  // its first byte and counts only if it ends within that name: a query holding a NUL
+  // byte could otherwise match across two names. After a match the scan resumes at
+  // the next name, so each record is found at most once and the records come out in
+  // table order.
+  std::size_t rare = 0;
+  for (std::size_t i = 1; i < q.size(); ++i)
+    if (LOWER_BYTE_COUNTS[static_cast<unsigned char>(q[i])] < LOWER_BYTE_COUNTS[static_cast<unsigned char>(q[rare])])
+      rare = i;
+  const char* const names = LOWER_NAMES.data();
+  const std::size_t size = LOWER_NAMES.size();
   const std::size_t count = MUNICIPIOS.size();
-  // One scan over the lowercased names. Each hit is credited to the record whose name
-  // (or closing NUL) holds its first byte, and counts only if it ends within that name:
-  // a query holding a NUL byte could otherwise match across two names. After a match
-  // the scan resumes at the next name, so each record is found at most once and the
-  // records come out in table order.
   std::size_t record = 0;
-  std::size_t from = 0;
-  while (record < count) {
-    const std::size_t hit = LOWER_NAMES.find(q, from);
-    if (hit == std::string_view::npos) break;
-    while (LOWER_NAME_STARTS[record + 1] <= hit) ++record;
+  std::size_t from = rare;  // where the next occurrence of the rare byte may be
+  while (from < size) {
+    const void* hit = std::memchr(names + from, q[rare], size - from);
+    if (hit == nullptr) break;
+    const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - names) - rare;
+    from = start + rare + 1;
+    if (start + q.size() > size || std::memcmp(names + start, q.data(), q.size()) != 0) continue;
+    while (LOWER_NAME_STARTS[record + 1] <= start) ++record;
     const std::size_t name_end = LOWER_NAME_STARTS[record + 1] - 1;
-    if (hit + q.size() <= name_end) {
-      found.push_back(&MUNICIPIOS[record]);
-      ++record;
-      from = LOWER_NAME_STARTS[record];
-    } else {
-      from = hit + 1;
-    }
+    if (start + q.size() > name_end) continue;
+    found.push_back(&MUNICIPIOS[record]);
+    if (++record == count) break;
+    from = LOWER_NAME_STARTS[record] + rare;
   }
   return found;
 }

@@ -18329,6 +18329,26 @@ constexpr std::uint32_t LOWER_STARTS[5572] = {
     73094, 73103,
 };
 
+// How often each byte occurs in LOWER_NAME_BYTES.
+constexpr std::uint32_t LOWER_COUNTS[256] = {
+    5571, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    4718, 0, 0, 0, 0, 0, 0, 47, 0, 0, 0, 0, 0, 27, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 9491, 1298, 1922, 2767, 3902, 372, 1174, 624, 4863, 570, 8, 2092, 1760, 3545, 6114,
+    1731, 209, 4900, 3557, 2644, 2234, 805, 15, 124, 26, 305, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 442, 163, 794, 0, 0, 0, 268, 0, 320, 70, 0, 0, 340, 0, 0,
+    0, 0, 0, 245, 71, 29, 0, 0, 0, 0, 101, 0, 1, 0, 0, 0,
+    0, 0, 0, 2844, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
 }  // namespace
 
 constexpr std::span<const Municipio> MUNICIPIOS = RECORDS;
@@ -18337,5 +18357,6 @@ constexpr std::span<const std::uint32_t> SORTED_CODES = CODES_ASCENDING;
 constexpr std::span<const std::uint16_t> SORTED_POSITIONS = POSITIONS_BY_CODE;
 constexpr std::string_view LOWER_NAMES{LOWER_NAME_BYTES, sizeof LOWER_NAME_BYTES};
 constexpr std::span<const std::uint32_t> LOWER_NAME_STARTS = LOWER_STARTS;
+constexpr std::span<const std::uint32_t, 256> LOWER_BYTE_COUNTS = LOWER_COUNTS;
 
 }  // namespace quiva::municipio_data

@@ -27,5 +27,8 @@ extern const std::span<const std::uint16_t> SORTED_POSITIONS;
 // MUNICIPIOS, the size of LOWER_NAMES.
 extern const std::string_view LOWER_NAMES;
 extern const std::span<const std::uint32_t> LOWER_NAME_STARTS;
+// How often each byte value occurs in LOWER_NAMES, so a search can look for the
+// query's rarest byte.
+extern const std::span<const std::uint32_t, 256> LOWER_BYTE_COUNTS;
 
 }  // namespace quiva::municipio_data
