@@ -340,7 +340,11 @@ PyObject* ValueClass::type() {
 PyObject* allocate_instance(ValueClass& cls) {
   PyObject* type = cls.type();
   if (type == nullptr) return nullptr;
-  return PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
+  // Value classes are fixed-size and not tracked by the cycle collector, so an instance
+  // is plain object memory, released by the class's free function (PyObject_Free).
+  PyObject* object = static_cast<PyObject*>(PyObject_Malloc(static_cast<std::size_t>(cls.instance_size)));
+  if (object == nullptr) return PyErr_NoMemory();
+  return PyObject_Init(object, reinterpret_cast<PyTypeObject*>(type));
 }
 
 }  // namespace quiva::py
