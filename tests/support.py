@@ -20,3 +20,12 @@ def raises_exactly(exception, call, text, note=None):
 
 def raises_type_error(call, text, note=None):
     return raises_exactly(TypeError, call, text, note)
+
+
+def raises_encode_error(call, parameter):
+    """Calls `call` with a str holding an unpaired surrogate: the interpreter's own
+    UnicodeEncodeError, noting the parameter where the interpreter has notes."""
+    with pytest.raises(UnicodeEncodeError) as info:
+        call()
+    if HAS_NOTES:
+        assert info.value.__notes__ == [f"while processing '{parameter}'"]

@@ -4,7 +4,7 @@ import pytest
 
 import quiva
 from quiva import Cep, FiscalRegion, PostalRegion, State
-from support import HAS_NOTES, raises_exactly, raises_type_error
+from support import raises_encode_error, raises_exactly, raises_type_error
 
 POSTAL_REGIONS = ["GranSaoPaulo", "InteriorSaoPaulo", "RjEs", "Mg", "BaSe", "PeAlPbRn", "CePiMaPaAmAcApRr",
                   "DfGoToMtMsRo", "PrSc", "Rs"]
@@ -165,10 +165,7 @@ def test_argument_errors_name_the_parameter(call, text, parameter):
     ids=["parse", "is_valid", "is_valid_strict", "format", "remove_symbols"],
 )
 def test_unpaired_surrogate_is_an_encode_error(call, parameter):
-    with pytest.raises(UnicodeEncodeError) as info:
-        call()
-    if HAS_NOTES:
-        assert info.value.__notes__ == [f"while processing '{parameter}'"]
+    raises_encode_error(call, parameter)
 
 
 @pytest.mark.parametrize(

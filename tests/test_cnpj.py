@@ -5,7 +5,7 @@ import pytest
 
 import quiva
 from quiva import Cnpj, CnpjKind, EstablishmentType, FiscalRegion
-from support import HAS_NOTES, raises_exactly, raises_type_error
+from support import raises_encode_error, raises_exactly, raises_type_error
 
 KINDS = [CnpjKind.Numeric, CnpjKind.Alphanumeric]
 
@@ -186,10 +186,7 @@ def test_kind_has_no_default(call, text):
     ids=["parse", "is_valid", "is_valid_strict", "format", "remove_symbols", "compute_check_digits"],
 )
 def test_unpaired_surrogate_is_an_encode_error(call, parameter):
-    with pytest.raises(UnicodeEncodeError) as info:
-        call()
-    if HAS_NOTES:
-        assert info.value.__notes__ == [f"while processing '{parameter}'"]
+    raises_encode_error(call, parameter)
 
 
 @pytest.mark.parametrize(

@@ -6,7 +6,7 @@ import pytest
 
 import quiva
 from quiva import CnpjKind, Cpf, FiscalRegion, PostalRegion
-from support import HAS_NOTES, raises_exactly, raises_type_error
+from support import raises_encode_error, raises_exactly, raises_type_error
 
 FISCAL_REGIONS = ["Rs", "DfGoMsMtTo", "AcAmApPaRoRr", "CeMaPi", "AlPbPeRn", "BaSe", "Mg", "EsRj", "Sp", "PrSc"]
 
@@ -142,10 +142,7 @@ def test_argument_errors_name_the_parameter(call, text, parameter):
     ids=["parse", "is_valid", "is_valid_strict", "format", "remove_symbols", "compute_check_digits"],
 )
 def test_unpaired_surrogate_is_an_encode_error(call, parameter):
-    with pytest.raises(UnicodeEncodeError) as info:
-        call()
-    if HAS_NOTES:
-        assert info.value.__notes__ == [f"while processing '{parameter}'"]
+    raises_encode_error(call, parameter)
 
 
 @pytest.mark.parametrize(

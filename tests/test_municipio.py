@@ -4,7 +4,7 @@ import pytest
 
 import quiva
 from quiva import Municipio, Region, State
-from support import HAS_NOTES, raises_exactly, raises_type_error
+from support import HAS_NOTES, raises_encode_error, raises_exactly, raises_type_error
 
 OUT_OF_RANGE = "out of range integral type conversion attempted"
 
@@ -189,10 +189,7 @@ def test_capital_of_refuses_the_integer_that_equals_its_state():
 
 
 def test_unpaired_surrogate_is_an_encode_error():
-    with pytest.raises(UnicodeEncodeError) as info:
-        quiva.municipio_search_by_name("s\ud800")
-    if HAS_NOTES:
-        assert info.value.__notes__ == ["while processing 'query'"]
+    raises_encode_error(lambda: quiva.municipio_search_by_name("s\ud800"), "query")
 
 
 def test_brasilia_is_all_of_df():

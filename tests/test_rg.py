@@ -4,7 +4,7 @@ import pytest
 
 import quiva
 from quiva import Region, Rg, State
-from support import HAS_NOTES, raises_exactly, raises_type_error
+from support import raises_encode_error, raises_exactly, raises_type_error
 
 NOT_SP = [state for state in quiva.all_states() if state is not State.SP]
 UNSUPPORTED = "RG generation is not supported for this UF (no verified algorithm)"
@@ -174,10 +174,7 @@ def test_argument_errors_name_the_parameter(call, text, parameter):
          "compute_check_digit"],
 )
 def test_unpaired_surrogate_is_an_encode_error(call, parameter):
-    with pytest.raises(UnicodeEncodeError) as info:
-        call()
-    if HAS_NOTES:
-        assert info.value.__notes__ == [f"while processing '{parameter}'"]
+    raises_encode_error(call, parameter)
 
 
 @pytest.mark.parametrize(
