@@ -181,6 +181,20 @@ void raise_internal_failure(const char* text) {
 }
 
 void raise_value_error(std::string_view message) {
+  // Core error messages are constants of the core, so each message's str is made once
+  // and kept; the table is only touched under the interpreter lock.
+  static std::array<std::pair<const char*, PyObject*>, 32> made{};
+  for (auto& [key, text] : made) {
+    if (key == nullptr) {
+      text = PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size()));
+      if (text == nullptr) return;
+      key = message.data();
+    }
+    if (key == message.data()) {
+      PyErr_SetObject(PyExc_ValueError, text);
+      return;
+    }
+  }
   Ref text = Ref::steal(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
   if (text) PyErr_SetObject(PyExc_ValueError, text.get());
 }
