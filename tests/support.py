@@ -5,6 +5,22 @@ import pytest
 
 HAS_NOTES = sys.version_info >= (3, 11)
 
+# The module's own text for an IBGE code outside 0..4294967295.
+OUT_OF_RANGE = "out of range integral type conversion attempted"
+
+
+class Index:
+    """An object that is an integer only through __index__; given an exception, its
+    __index__ raises it."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        if isinstance(self.value, BaseException):
+            raise self.value
+        return self.value
+
 
 def raises_exactly(exception, call, text, note=None):
     """Calls `call`, checks it raises exactly exception(text) and, where the

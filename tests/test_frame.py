@@ -8,7 +8,7 @@ import pytest
 
 import quiva
 from quiva import Region, State
-from support import HAS_NOTES, raises_exactly, raises_type_error
+from support import HAS_NOTES, Index, raises_exactly, raises_type_error
 
 ALL_NAMES = [
     "Region", "State", "state_abbreviation", "state_name", "state_region",
@@ -162,16 +162,6 @@ def test_unpaired_surrogate_is_the_interpreters_encode_error():
 def test_functions_without_parameters_refuse_arguments():
     with pytest.raises(TypeError, match="takes no arguments"):
         quiva.all_states(1)
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        if isinstance(self.value, Exception):
-            raise self.value
-        return self.value
 
 
 @pytest.mark.parametrize(

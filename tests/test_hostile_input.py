@@ -15,7 +15,7 @@ import pytest
 
 import quiva
 from quiva import Cep, Cnpj, Cpf, Rg, State
-from support import HAS_NOTES, raises_exactly
+from support import HAS_NOTES, Index, OUT_OF_RANGE, raises_exactly
 
 MB = 1024 * 1024
 SP_CODE = 3550308
@@ -91,8 +91,6 @@ def test_search_with_a_10_mb_query_of_accented_capitals():
 
 # ---------------------------------------------------------------------------------
 # Integer boundaries
-
-OUT_OF_RANGE = "out of range integral type conversion attempted"
 
 
 @pytest.mark.parametrize("code, found", [
@@ -200,16 +198,6 @@ def test_int_subclasses_are_read_by_their_actual_value():
     assert quiva.municipio_from_ibge_code(LyingInt(SP_CODE)).name == "São Paulo"
     assert (State.SP == LyingInt(25)) is True
     raises_exactly(OverflowError, lambda: quiva.municipio_from_ibge_code(LyingInt(-1)), OUT_OF_RANGE, note="code")
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        if isinstance(self.value, BaseException):
-            raise self.value
-        return self.value
 
 
 def test_index_objects_are_read_through_index():

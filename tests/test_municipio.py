@@ -4,22 +4,7 @@ import pytest
 
 import quiva
 from quiva import Municipio, Region, State
-from support import HAS_NOTES, raises_encode_error, raises_exactly, raises_type_error
-
-OUT_OF_RANGE = "out of range integral type conversion attempted"
-
-
-class Index:
-    """An object that is an integer only through __index__."""
-
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        if isinstance(self.value, BaseException):
-            raise self.value
-        return self.value
-
+from support import HAS_NOTES, Index, OUT_OF_RANGE, raises_encode_error, raises_exactly, raises_type_error
 
 class Code(int):
     pass
