@@ -279,6 +279,17 @@ def test_surrogate_text_is_the_modules_invalid_characters_text():
         assert error_of(lambda: field.validate_python("\ud800")) == (ERROR_TYPES[kind], str(info.value))
 
 
+def test_surrogate_error_can_be_written_out():
+    # The error quotes the input with the surrogate escaped, so that it can be encoded
+    # as UTF-8 like any other error (as a web framework's 422 response does).
+    with pytest.raises(ValidationError) as info:
+        Customer(cpf="123.456.789-09\udfff", cep="01310100")
+    (error,) = info.value.errors()
+    assert (error["loc"], error["type"], error["input"]) == (("cpf",), "cpf_invalid", "123.456.789-09\\udfff")
+    assert json.loads(info.value.json())[0]["input"] == "123.456.789-09\\udfff"
+    json.dumps(info.value.errors(), ensure_ascii=False).encode("utf-8")
+
+
 @pytest.mark.parametrize("kind, options", FIELDS, ids=FIELD_IDS)
 def test_bad_json_inputs_are_validation_errors(kind, options):
     field = adapter(kind, **options)

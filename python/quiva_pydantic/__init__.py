@@ -20,7 +20,7 @@ from typing import Any, Callable, Dict, NamedTuple, Optional, Pattern
 
 from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
 from pydantic.json_schema import JsonSchemaValue
-from pydantic_core import PydanticCustomError, core_schema
+from pydantic_core import PydanticCustomError, ValidationError, core_schema
 
 import quiva
 
@@ -259,8 +259,15 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
             value = parse(raw if strict else remove_symbols(raw))
         except UnicodeEncodeError:
             # An unpaired surrogate: the text is not Unicode, so no character of it can
-            # be kept or dropped.
-            raise PydanticCustomError(error_type, rules.characters_text) from None
+            # be kept or dropped. The error shows the input with the surrogate escaped:
+            # an error that quotes it raw cannot itself be written out as UTF-8 (a web
+            # framework's 422 response would fail to render and become a 500).
+            shown_input = raw.encode("utf-8", "backslashreplace").decode("utf-8")
+            raise ValidationError.from_exception_data(rules.name, [{
+                "type": PydanticCustomError(error_type, rules.characters_text),
+                "loc": (),
+                "input": shown_input,
+            }]) from None
         except ValueError as error:
             if masked is not None and masked.fullmatch(raw):
                 return raw
