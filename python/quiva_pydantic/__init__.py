@@ -21,6 +21,7 @@ from typing import Any, Callable, Dict, NamedTuple, Optional, Pattern
 from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
 from pydantic.json_schema import JsonSchemaValue
 from pydantic_core import PydanticCustomError, ValidationError, core_schema
+from typing_extensions import LiteralString
 
 import quiva
 
@@ -187,7 +188,7 @@ class Document:
             rules = _RULES[kind]
         else:
             raise ValueError(f"kind must be 'cpf', 'cnpj', 'cep' or 'rg', not {kind!r}")
-        if not isinstance(strict, bool):
+        if not isinstance(strict, bool):  # pyright: ignore[reportUnnecessaryIsInstance]
             raise TypeError(f"strict must be a bool, not {type(strict).__name__}")
         if output not in _OUTPUTS:
             raise ValueError(f"output must be 'bare', 'formatted' or 'masked', not {output!r}")
@@ -245,10 +246,16 @@ def _either(first: str, second: str) -> str:
     return f"^(?:{first[1:-1]}|{second[1:-1]})$"
 
 
+def _literal(text: str) -> LiteralString:
+    """Pydantic asks for literal error texts, as it formats a template with the error's
+    context; quiva's messages are fixed texts that hold no braces."""
+    return text  # pyright: ignore[reportReturnType]
+
+
 def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]:
     """The after-validator of a field: the str Pydantic has checked, in, the value the
     field holds, out; a PydanticCustomError with quiva's text otherwise."""
-    error_type = f"{rules.name.lower()}_invalid"
+    error_type = _literal(f"{rules.name.lower()}_invalid")
     parse = rules.parse
     remove_symbols = rules.remove_symbols
     shown = {"bare": "as_str", "formatted": "formatted", "masked": "masked"}[output]
@@ -264,7 +271,7 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
             # framework's 422 response would fail to render and become a 500).
             shown_input = raw.encode("utf-8", "backslashreplace").decode("utf-8")
             raise ValidationError.from_exception_data(rules.name, [{
-                "type": PydanticCustomError(error_type, rules.characters_text),
+                "type": PydanticCustomError(error_type, _literal(rules.characters_text)),
                 "loc": (),
                 "input": shown_input,
             }]) from None
@@ -277,7 +284,7 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
                 # took a text of the formatted form's length for that form: to the
                 # lenient rules it is a wrong count of characters.
                 text = rules.length_text
-            raise PydanticCustomError(error_type, text) from None
+            raise PydanticCustomError(error_type, _literal(text)) from None
         result: str = getattr(value, shown)()
         return result
 
