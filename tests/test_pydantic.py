@@ -4,7 +4,7 @@ import random
 import re
 import subprocess
 import sys
-from typing import Dict, List, Optional
+from typing import Callable, Dict, List, NamedTuple, Optional
 
 import pytest
 
@@ -158,17 +158,31 @@ def test_masked_text_is_accepted_only_by_masked_fields():
         assert error_of(lambda: adapter("cpf", output="masked").validate_python(near))[0] == "cpf_invalid"
 
 
+class Rules(NamedTuple):
+    generate: Callable[[], str]
+    is_valid: Callable[[str], bool]
+    is_valid_strict: Callable[[str], None]
+    remove_symbols: Callable[[str], str]
+    parse: Callable[[str], object]
+    options: dict
+
+
 MG_DRAWS = random.Random(31)  # RG bodies of 5 to 14 digits: quiva generates SP's only
 DOCUMENTS = {
-    "cpf": (quiva.cpf_generate, quiva.cpf_is_valid, quiva.cpf_is_valid_strict, {}),
-    "cnpj": (lambda: quiva.cnpj_generate(quiva.CnpjKind.Alphanumeric), quiva.cnpj_is_valid,
-             quiva.cnpj_is_valid_strict, {}),
-    "cep": (quiva.cep_generate, quiva.cep_is_valid, quiva.cep_is_valid_strict, {}),
-    "rg-SP": (lambda: quiva.rg_generate(SP), lambda s: quiva.rg_is_valid(s, SP),
-              lambda s: quiva.rg_is_valid_strict(s, SP), {"uf": SP}),
-    "rg-MG": (lambda: str(MG_DRAWS.randrange(10**4, 10**14)), lambda s: quiva.rg_is_valid(s, MG),
-              lambda s: quiva.rg_is_valid_strict(s, MG), {"uf": MG}),
+    "cpf": Rules(quiva.cpf_generate, quiva.cpf_is_valid, quiva.cpf_is_valid_strict, quiva.cpf_remove_symbols,
+                 quiva.Cpf.parse, {}),
+    "cnpj": Rules(lambda: quiva.cnpj_generate(quiva.CnpjKind.Alphanumeric), quiva.cnpj_is_valid,
+                  quiva.cnpj_is_valid_strict, quiva.cnpj_remove_symbols, quiva.Cnpj.parse, {}),
+    "cep": Rules(quiva.cep_generate, quiva.cep_is_valid, quiva.cep_is_valid_strict, quiva.cep_remove_symbols,
+                 quiva.Cep.parse, {}),
+    "rg-SP": Rules(lambda: quiva.rg_generate(SP), lambda s: quiva.rg_is_valid(s, SP),
+                   lambda s: quiva.rg_is_valid_strict(s, SP), lambda s: quiva.rg_remove_symbols(s, SP),
+                   lambda s: quiva.Rg.parse(s, SP), {"uf": SP}),
+    "rg-MG": Rules(lambda: str(MG_DRAWS.randrange(10**4, 10**14)), lambda s: quiva.rg_is_valid(s, MG),
+                   lambda s: quiva.rg_is_valid_strict(s, MG), lambda s: quiva.rg_remove_symbols(s, MG),
+                   lambda s: quiva.Rg.parse(s, MG), {"uf": MG}),
 }
+VALUE_METHODS = {"bare": "as_str", "formatted": "formatted", "masked": "masked"}
 NOISE = "0123456789xX.-/ aZ*"
 
 
@@ -195,8 +209,9 @@ def near_documents(generate, rng, count):
 def test_fields_agree_with_the_module_and_the_schema(name):
     """A lenient field accepts exactly what *_is_valid accepts, a strict one exactly
     what *_is_valid_strict accepts, with its text; every accepted input matches the
-    JSON Schema's pattern, and every value held matches the output pattern."""
-    generate, is_valid, is_valid_strict, options = DOCUMENTS[name]
+    JSON Schema's pattern, and every value held is the value object's own text and
+    matches the output pattern."""
+    generate, is_valid, is_valid_strict, remove_symbols, parse, options = DOCUMENTS[name]
     kind = name.split("-")[0]
     rng = random.Random(18)
     fields = {(strict, output): adapter(kind, strict=strict, output=output, **options)
@@ -229,7 +244,11 @@ def test_fields_agree_with_the_module_and_the_schema(name):
                     assert detail["msg"] == strict_error, raw
                 continue
             accepted += 1
-            assert expected_ok or (output == "masked" and value == raw), (raw, strict, output)
+            if expected_ok:
+                held = parse(raw if strict else remove_symbols(raw))
+                assert value == getattr(held, VALUE_METHODS[output])(), (raw, strict, output)
+            else:
+                assert output == "masked" and value == raw, (raw, strict, output)
             assert accepts[(strict, output)].fullmatch(raw), (raw, strict, output)
             assert holds[(strict, output)].fullmatch(value), (value, strict, output)
     assert accepted > len(inputs)  # the edits kept enough valid texts to mean something

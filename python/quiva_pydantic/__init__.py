@@ -43,7 +43,10 @@ class _Rules(NamedTuple):
 
     name: str                                 # "CPF": prefixes the error type and texts
     parse: Callable[[str], Any]               # the strict parser: a value object or ValueError
+    is_valid: Callable[[str], bool]           # the lenient check
+    is_valid_strict: Callable[[str], None]    # the strict check: ValueError with the reason
     remove_symbols: Callable[[str], str]      # the lenient filter
+    format: Callable[[str], Optional[str]]    # the lenient formatter
     length_text: str                          # quiva's text for a wrong length
     format_text: Optional[str]                # quiva's text for misplaced separators
     characters_text: str                      # quiva's text for a character it refuses
@@ -64,7 +67,10 @@ def _counted(kept: str, count: str) -> str:
 _CPF = _Rules(
     name="CPF",
     parse=quiva.Cpf.parse,
+    is_valid=quiva.cpf_is_valid,
+    is_valid_strict=quiva.cpf_is_valid_strict,
     remove_symbols=quiva.cpf_remove_symbols,
+    format=quiva.cpf_format,
     length_text="CPF must contain exactly 11 digits",
     format_text="CPF format must be ###.###.###-## or 11 digits",
     characters_text="CPF contains invalid characters",
@@ -81,7 +87,10 @@ _CPF = _Rules(
 _CNPJ = _Rules(
     name="CNPJ",
     parse=quiva.Cnpj.parse,
+    is_valid=quiva.cnpj_is_valid,
+    is_valid_strict=quiva.cnpj_is_valid_strict,
     remove_symbols=quiva.cnpj_remove_symbols,
+    format=quiva.cnpj_format,
     length_text="CNPJ must contain exactly 14 characters",
     format_text="CNPJ format must be XX.XXX.XXX/XXXX-DD or 14 characters",
     characters_text="CNPJ contains invalid characters",
@@ -97,7 +106,10 @@ _CNPJ = _Rules(
 _CEP = _Rules(
     name="CEP",
     parse=quiva.Cep.parse,
+    is_valid=quiva.cep_is_valid,
+    is_valid_strict=quiva.cep_is_valid_strict,
     remove_symbols=quiva.cep_remove_symbols,
+    format=quiva.cep_format,
     length_text="CEP must contain exactly 8 digits",
     format_text="CEP format must be #####-### or 8 digits",
     characters_text="CEP contains invalid characters",
@@ -121,12 +133,22 @@ def _rg_rules(uf: quiva.State) -> _Rules:
     def parse(raw: str) -> quiva.Rg:
         return quiva.Rg.parse(raw, uf)
 
+    def is_valid(raw: str) -> bool:
+        return quiva.rg_is_valid(raw, uf)
+
+    def is_valid_strict(raw: str) -> None:
+        quiva.rg_is_valid_strict(raw, uf)
+
     def remove_symbols(raw: str) -> str:
         return quiva.rg_remove_symbols(raw, uf)
 
+    def format(raw: str) -> Optional[str]:
+        return quiva.rg_format(raw, uf)
+
     if uf == quiva.State.SP:
         return _Rules(
-            name="RG", parse=parse, remove_symbols=remove_symbols,
+            name="RG", parse=parse, is_valid=is_valid, is_valid_strict=is_valid_strict,
+            remove_symbols=remove_symbols, format=format,
             length_text=_RG_LENGTH, format_text=_RG_FORMAT, characters_text=_RG_CHARACTERS,
             strict_pattern=r"^(?:[0-9]{8}[0-9X]|[0-9]{2}\.[0-9]{3}\.[0-9]{3}-[0-9Xx])$",
             lenient_pattern=_counted("0-9Xx", "9"),
@@ -136,7 +158,8 @@ def _rg_rules(uf: quiva.State) -> _Rules:
             example="24.681.357-X",
         )
     return _Rules(
-        name="RG", parse=parse, remove_symbols=remove_symbols,
+        name="RG", parse=parse, is_valid=is_valid, is_valid_strict=is_valid_strict,
+        remove_symbols=remove_symbols, format=format,
         length_text=_RG_LENGTH, format_text=None, characters_text=_RG_CHARACTERS,
         strict_pattern=r"^[0-9]{5,14}$",
         lenient_pattern=_counted("0-9", "5,14"),
@@ -256,14 +279,38 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
     """The after-validator of a field: the str Pydantic has checked, in, the value the
     field holds, out; a PydanticCustomError with quiva's text otherwise."""
     error_type = _literal(f"{rules.name.lower()}_invalid")
-    parse = rules.parse
+    is_valid = rules.is_valid
+    is_valid_strict = rules.is_valid_strict
     remove_symbols = rules.remove_symbols
-    shown = {"bare": "as_str", "formatted": "formatted", "masked": "masked"}[output]
-    masked: Optional[Pattern[str]] = re.compile(rules.masked_pattern) if output == "masked" else None
+    masked: Optional[Pattern[str]] = None
+    # What the field holds, made from the raw text once it has passed the check. Bare and
+    # formatted values come straight from the text: no value object is built for them.
+    held: Callable[[str], Optional[str]]
+    if output == "bare":
+        held = remove_symbols
+    elif output == "formatted":
+        held = rules.format
+    else:
+        masked = re.compile(rules.masked_pattern)
+        parse = rules.parse
+
+        def masked_text(raw: str) -> Optional[str]:
+            text: str = parse(raw if strict else remove_symbols(raw)).masked()
+            return text
+
+        held = masked_text
 
     def validate(raw: str) -> str:
         try:
-            value = parse(raw if strict else remove_symbols(raw))
+            if strict:
+                is_valid_strict(raw)
+            elif not is_valid(raw):
+                # The reason: the strict rules applied to what the lenient filter keeps.
+                is_valid_strict(remove_symbols(raw))
+            value = held(raw)
+            if value is not None:
+                return value
+            raise ValueError(rules.length_text)  # unreachable: a checked text always formats
         except UnicodeEncodeError:
             # An unpaired surrogate: the text is not Unicode, so no character of it can
             # be kept or dropped. The error shows the input with the surrogate escaped:
@@ -285,8 +332,6 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
                 # lenient rules it is a wrong count of characters.
                 text = rules.length_text
             raise PydanticCustomError(error_type, _literal(text)) from None
-        result: str = getattr(value, shown)()
-        return result
 
     return validate
 
