@@ -4,7 +4,7 @@ import random
 import re
 import subprocess
 import sys
-from typing import Callable, Dict, List, NamedTuple, Optional
+from typing import Annotated, Callable, Dict, List, NamedTuple, Optional
 
 import pytest
 
@@ -15,11 +15,6 @@ from pydantic import BaseModel, ConfigDict, Field, TypeAdapter, ValidationError 
 import quiva  # noqa: E402
 from quiva import State  # noqa: E402
 from quiva_pydantic import CEP, CNPJ, CPF, Document  # noqa: E402
-
-try:
-    from typing import Annotated
-except ImportError:  # pragma: no cover
-    from typing_extensions import Annotated
 
 SP, MG = State.SP, State.MG
 

@@ -1,6 +1,6 @@
 """quiva_pydantic's field types in a real FastAPI app, driven over HTTP in-process."""
 import json
-from typing import Optional
+from typing import Annotated, Optional
 
 import pytest
 
@@ -12,11 +12,6 @@ from pydantic import BaseModel  # noqa: E402
 
 from quiva import State  # noqa: E402
 from quiva_pydantic import CEP, CNPJ, CPF, Document  # noqa: E402
-
-try:
-    from typing import Annotated
-except ImportError:  # pragma: no cover
-    from typing_extensions import Annotated
 
 
 class Customer(BaseModel):

@@ -1,5 +1,6 @@
 """Pydantic v2 field types for Brazilian documents, checked by quiva's own rules.
 
+    from typing import Annotated
     from pydantic import BaseModel
     from quiva_pydantic import CPF, CNPJ, CEP, Document
 
@@ -16,7 +17,7 @@ Pydantic is needed only by this package (the `quiva[pydantic]` extra); `quiva` i
 never imports it.
 """
 import re
-from typing import Any, Callable, Dict, NamedTuple, Optional, Pattern
+from typing import Annotated, Any, Callable, Dict, Literal, NamedTuple, Optional, Pattern
 
 from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
 from pydantic.json_schema import JsonSchemaValue
@@ -24,11 +25,6 @@ from pydantic_core import PydanticCustomError, ValidationError, core_schema
 from typing_extensions import LiteralString
 
 import quiva
-
-try:
-    from typing import Annotated, Literal
-except ImportError:  # pragma: no cover - typing has both from 3.9 on
-    from typing_extensions import Annotated, Literal
 
 __all__ = ["CPF", "CNPJ", "CEP", "Document", "Kind", "Output"]
 
