@@ -21,6 +21,7 @@ import os
 import pathlib
 import random
 import sys
+from typing import Annotated
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -33,60 +34,10 @@ if "--module-dir" in sys.argv[:-1]:
 from brazilnum.cpf import validate_cpf  # noqa: E402
 from brazilnum.util import clean_id  # noqa: E402
 from pydantic import AfterValidator, BaseModel, field_validator  # noqa: E402
-from typing_extensions import Annotated  # noqa: E402
 
 import quiva  # noqa: E402
 from quiva_pydantic import CPF  # noqa: E402
-
-try:
-    from rounds import ratio, run_rounds
-except ImportError:
-    # bench/rounds.py is the shared timer; until it is here, the same API in brief.
-    import gc
-    import statistics
-    import time
-    from typing import NamedTuple
-
-    class Spread(NamedTuple):
-        median: float
-        low: float  # lower quartile of the per-round ratios
-        high: float  # upper quartile
-
-        def __str__(self):
-            return f"{self.median:.3g} ({self.low:.3g}-{self.high:.3g})"
-
-    def _timed(function, loops):
-        gc.disable()
-        try:
-            start = time.thread_time_ns()
-            for _ in range(loops):
-                function()
-            return time.thread_time_ns() - start
-        finally:
-            gc.enable()
-
-    def run_rounds(contenders, *, rounds=21, min_time=0.02, seed=0):
-        loops = {}
-        for name, function in contenders.items():
-            function()
-            loops[name] = 1
-            while _timed(function, loops[name]) < min_time * 1e9:
-                loops[name] *= 2
-        rng = random.Random(seed)
-        times = {name: [] for name in contenders}
-        for _ in range(rounds):
-            order = list(contenders)
-            rng.shuffle(order)
-            for name in order:
-                times[name].append(_timed(contenders[name], loops[name]) / 1e9 / loops[name])
-        return times
-
-    def ratio(times, base, other):
-        ratios = sorted(b / a if a > 0 else float("inf") for a, b in zip(times[base], times[other]))
-        if len(ratios) == 1:
-            return Spread(ratios[0], ratios[0], ratios[0])
-        low, median, high = statistics.quantiles(ratios, n=4, method="inclusive")
-        return Spread(median, low, high)
+from rounds import ratio, run_rounds  # noqa: E402
 
 BATCH = 1000
 
