@@ -398,6 +398,19 @@ def test_json_schema(kind, options, accepts, holds, example_in, example_out):
     assert field.validate_python(example_in) == example_out
 
 
+@pytest.mark.parametrize("kind, options", FIELDS, ids=FIELD_IDS)
+def test_every_schema_example_is_what_the_field_takes_and_holds(kind, options):
+    for strict in (False, True):
+        for output in ("bare", "formatted", "masked"):
+            field = adapter(kind, strict=strict, output=output, **options)
+            taken, held = field.json_schema(), field.json_schema(mode="serialization")
+            (example_in,), (example_out,) = taken["examples"], held["examples"]
+            assert re.fullmatch(taken["pattern"], example_in)
+            assert field.validate_python(example_in) == example_out
+            assert re.fullmatch(held["pattern"], example_out)
+            assert field.validate_python(example_out) == example_out
+
+
 def test_json_schema_in_a_model_keeps_the_fields_own_words():
     class Person(BaseModel):
         cpf: CPF = Field(description="The holder's CPF", examples=["529.982.247-25"])
