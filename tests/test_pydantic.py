@@ -7,14 +7,11 @@ import sys
 from typing import Annotated, Callable, Dict, List, NamedTuple, Optional
 
 import pytest
+from pydantic import BaseModel, ConfigDict, Field, TypeAdapter, ValidationError
 
-pydantic = pytest.importorskip("pydantic")
-
-from pydantic import BaseModel, ConfigDict, Field, TypeAdapter, ValidationError  # noqa: E402
-
-import quiva  # noqa: E402
-from quiva import State  # noqa: E402
-from quiva_pydantic import CEP, CNPJ, CPF, Document  # noqa: E402
+import quiva
+from quiva import State
+from quiva_pydantic import CEP, CNPJ, CPF, Document
 
 SP, MG = State.SP, State.MG
 

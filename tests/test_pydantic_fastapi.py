@@ -3,15 +3,12 @@ import json
 from typing import Annotated, Optional
 
 import pytest
+from fastapi import FastAPI, Query
+from fastapi.testclient import TestClient
+from pydantic import BaseModel
 
-fastapi = pytest.importorskip("fastapi")
-
-from fastapi import FastAPI, Query  # noqa: E402
-from fastapi.testclient import TestClient  # noqa: E402
-from pydantic import BaseModel  # noqa: E402
-
-from quiva import State  # noqa: E402
-from quiva_pydantic import CEP, CNPJ, CPF, Document  # noqa: E402
+from quiva import State
+from quiva_pydantic import CEP, CNPJ, CPF, Document
 
 
 class Customer(BaseModel):
