@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <sstream>
 #include <vector>
 
@@ -128,6 +130,15 @@ TEST(CepPostalRegion, IsTheFirstDigit) {
   } catch (const InternalFailure& failure) {
     EXPECT_STREQ(failure.what(), "digit must be 0..=9");
   }
+}
+
+// A value whose first character was overwritten (a broken invariant no input can
+// reach) raises the internal failure from the reader: nothing ends in std::terminate.
+TEST(CepPostalRegion, BrokenValueRaisesInternalFailure) {
+  static_assert(std::is_trivially_copyable_v<Cep>);
+  Cep broken = cep_of(1310100);
+  std::memcpy(&broken, ":1310100", 8);
+  EXPECT_THROW(static_cast<void>(broken.postal_region()), InternalFailure);
 }
 
 TEST(CepState, Boundaries) {

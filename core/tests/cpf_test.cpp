@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -138,6 +140,15 @@ TEST(CpfFiscalRegion, DigitOutOfRangeIsInternalFailure) {
       EXPECT_STREQ(failure.what(), "digit must be 0..=9");
     }
   }
+}
+
+// A value whose ninth character was overwritten (a broken invariant no input can
+// reach) raises the internal failure from the reader: nothing ends in std::terminate.
+TEST(CpfFiscalRegion, BrokenValueRaisesInternalFailure) {
+  static_assert(std::is_trivially_copyable_v<Cpf>);
+  Cpf broken = parse("12345678909").value();
+  std::memcpy(&broken, "12345678:09", 11);
+  EXPECT_THROW(static_cast<void>(broken.fiscal_region()), InternalFailure);
 }
 
 TEST(CpfLenient, IsValid) {
