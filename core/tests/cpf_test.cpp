@@ -46,6 +46,8 @@ TEST(CpfParse, ErrorOrder) {
       {"00000000000", CpfError::RepeatedDigits},            // its check digits would pass
       {"111.111.111-11", CpfError::RepeatedDigits},
       {"99999999999", CpfError::RepeatedDigits},
+      {"11111111112", CpfError::InvalidCheckDigits},        // repeats only when all eleven are equal
+      {"11111111100", CpfError::InvalidCheckDigits},
       {"12345678900", CpfError::InvalidCheckDigits},
       {"12345678919", CpfError::InvalidCheckDigits},        // first check digit wrong
       {"12345678908", CpfError::InvalidCheckDigits},        // second check digit wrong
