@@ -1,7 +1,6 @@
 // Cep and PostalRegion: the postal code.
 #include "module/cep.hpp"
 
-#include <iterator>
 #include <string>
 
 #include "module/frame/entries.hpp"

@@ -1,7 +1,6 @@
 // Cnpj, CnpjKind and EstablishmentType: the company number, numeric or alphanumeric.
 #include "module/cnpj.hpp"
 
-#include <iterator>
 #include <string>
 
 #include "module/frame/entries.hpp"

@@ -1,7 +1,6 @@
 // Cpf and FiscalRegion: the individual taxpayer number.
 #include "module/cpf.hpp"
 
-#include <iterator>
 #include <string>
 
 #include "module/frame/entries.hpp"

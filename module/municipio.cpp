@@ -1,7 +1,6 @@
 // Municipio: IBGE's municipalities, looked up by code, state or name.
 #include "module/municipio.hpp"
 
-#include <iterator>
 #include <string>
 
 #include "module/frame/entries.hpp"

@@ -1,7 +1,6 @@
 // Rg: the state identity-card number, parsed and generated for a given UF.
 #include "module/rg.hpp"
 
-#include <iterator>
 #include <string>
 
 #include "module/frame/entries.hpp"

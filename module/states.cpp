@@ -1,7 +1,6 @@
 // State and Region: the federative units and the geographic regions.
 #include "module/states.hpp"
 
-#include <iterator>
 #include <string>
 
 #include "module/frame/entries.hpp"

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -107,6 +106,18 @@ struct Callable<R (C::*)(A...) const> {
 template <class R, class C, class... A>
 struct Callable<R (C::*)(A...) const noexcept> : Callable<R (C::*)(A...) const> {};
 
+// Calls a core function, or a member function of the value given first, or reads a
+// member; what std::invoke does, without <functional> in every unit.
+template <auto Fn, class First, class... Rest>
+decltype(auto) call_core(First&& first, Rest&&... rest) {
+  if constexpr (std::is_member_function_pointer_v<decltype(Fn)>)
+    return (std::forward<First>(first).*Fn)(std::forward<Rest>(rest)...);
+  else if constexpr (std::is_member_object_pointer_v<decltype(Fn)>)
+    return (std::forward<First>(first).*Fn);
+  else
+    return Fn(std::forward<First>(first), std::forward<Rest>(rest)...);
+}
+
 // Throws what the fault points of a test build ask for, where a core operation would
 // be called; compiles to nothing in any other build.
 inline void core_fault_points() {
@@ -135,7 +146,7 @@ struct Invoker<Fn, std::tuple<A...>> {
     }() && ...);
     if (!loaded) return nullptr;
     core_fault_points();
-    return to_python(std::invoke(Fn, std::get<I>(arguments).get()...));
+    return to_python(call_core<Fn>(std::get<I>(arguments).get()...));
   }
 };
 

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
-#include <thread>
 
 #include "module/python.hpp"
 
@@ -29,6 +27,10 @@ class ReleasedInterpreter {
 // Re-entry: were `create` to reach the same cell again on the thread filling it (it
 // runs no Python code today, so it cannot), the inner call raises RuntimeError
 // instead of waiting on a guard its own thread holds.
+//
+// The guard is an atomic flag that waiters sleep on (a futex where there is one): it
+// is taken only while a class is first made, and it keeps <mutex> and <thread> out of
+// every unit that declares a class.
 class OnceCell {
  public:
   // Borrowed reference to the cell's object; nullptr with a Python error set when
@@ -37,18 +39,18 @@ class OnceCell {
   template <class Create>
   PyObject* get(Create&& create) {
     if (PyObject* object = value_.load(std::memory_order_acquire)) return object;
-    if (filler_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    const unsigned long thread = PyThread_get_thread_ident();
+    if (filler_.load(std::memory_order_relaxed) == thread) {
       PyErr_SetString(PyExc_RuntimeError, "quiva: a class was needed while it was being created");
       return nullptr;
     }
-    std::unique_lock lock(guard_, std::defer_lock);
     {
       ReleasedInterpreter released;
-      lock.lock();
+      while (guard_.test_and_set(std::memory_order_acquire)) guard_.wait(true, std::memory_order_relaxed);
     }
+    Held held(*this, thread);
     PyObject* object = value_.load(std::memory_order_acquire);
     if (object == nullptr) {
-      Filling filling(filler_);
       object = create();
       if (object != nullptr) value_.store(object, std::memory_order_release);
     }
@@ -58,23 +60,27 @@ class OnceCell {
   [[nodiscard]] PyObject* peek() const noexcept { return value_.load(std::memory_order_acquire); }
 
  private:
-  // Marks the current thread as the one filling the cell, until the scope ends.
-  class Filling {
+  // The guard, held by the current thread until the scope ends, however it ends.
+  class Held {
    public:
-    explicit Filling(std::atomic<std::thread::id>& filler) noexcept : filler_(filler) {
-      filler_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    Held(OnceCell& cell, unsigned long thread) noexcept : cell_(cell) {
+      cell_.filler_.store(thread, std::memory_order_relaxed);
     }
-    ~Filling() { filler_.store(std::thread::id(), std::memory_order_relaxed); }
-    Filling(const Filling&) = delete;
-    Filling& operator=(const Filling&) = delete;
+    ~Held() {
+      cell_.filler_.store(0, std::memory_order_relaxed);
+      cell_.guard_.clear(std::memory_order_release);
+      cell_.guard_.notify_all();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
 
    private:
-    std::atomic<std::thread::id>& filler_;
+    OnceCell& cell_;
   };
 
   std::atomic<PyObject*> value_{nullptr};
-  std::atomic<std::thread::id> filler_{};
-  std::mutex guard_;
+  std::atomic<unsigned long> filler_{0};  // the thread filling the cell, 0 for none
+  std::atomic_flag guard_{};
 };
 
 }  // namespace quiva::py

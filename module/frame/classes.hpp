@@ -6,7 +6,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -114,7 +113,8 @@ const T& value_of(PyObject* self) noexcept {
 
 template <Value T>
 void value_dealloc(PyObject* self) {
-  std::destroy_at(&reinterpret_cast<ValueObject<T>*>(self)->payload);
+  using Stored = typename Payload<T>::type;
+  reinterpret_cast<ValueObject<T>*>(self)->payload.~Stored();
   PyTypeObject* type = Py_TYPE(self);
   reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free))(self);
   Py_DecRef(reinterpret_cast<PyObject*>(type));

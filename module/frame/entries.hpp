@@ -2,8 +2,6 @@
 // property and class entries from plain C++ functions of the core.
 #pragma once
 
-#include <functional>
-
 #include "module/frame/arguments.hpp"
 #include "module/frame/classes.hpp"
 #include "module/frame/errors.hpp"
@@ -49,7 +47,7 @@ struct Receiver<R (*)(const C&) noexcept> {
 template <auto Member>
 PyObject* read_member(PyObject* self) noexcept {
   using T = typename Receiver<decltype(Member)>::type;
-  return guarded([&]() -> PyObject* { return to_python(std::invoke(Member, value_of<T>(self))); });
+  return guarded([&]() -> PyObject* { return to_python(call_core<Member>(value_of<T>(self))); });
 }
 
 template <auto Member>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <new>
 #include <optional>
-#include <ranges>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -28,9 +28,13 @@ concept CoreError = std::is_enum_v<E> && requires(E error) {
 template <class T>
 concept Text = std::convertible_to<const T&, std::string_view>;
 
-// A sequence of results becomes a list; a text is not one.
+// A sequence of results (an array, a span, a vector) becomes a list; a text is not one.
 template <class R>
-concept ResultList = std::ranges::sized_range<const R> && !Text<R>;
+concept ResultList = !Text<R> && requires(const R& list) {
+  { list.size() } -> std::convertible_to<std::size_t>;
+  list.begin();
+  list.end();
+};
 
 // The overloads refer to one another, so all are declared before any is defined.
 inline PyObject* to_python(bool value) noexcept;
@@ -137,7 +141,7 @@ PyObject* to_python(const std::pair<A, B>& pair) {
 
 template <ResultList R>
 PyObject* to_python(const R& list) {
-  Ref out = Ref::steal(PyList_New(static_cast<Py_ssize_t>(std::ranges::size(list))));
+  Ref out = Ref::steal(PyList_New(static_cast<Py_ssize_t>(list.size())));
   if (!out) return nullptr;
   Py_ssize_t index = 0;
   for (const auto& element : list) {
