@@ -227,6 +227,10 @@ def _generator(kind: str, uf: Optional[str], cnpj_kind: str) -> Callable[[int], 
         if uf is None:
             raise Problem("rg needs the issuing state: give --uf UF")
         state = _state(uf)
+        try:
+            quiva.rg_generate(state)
+        except ValueError as error:  # a state whose RG has no known check rule
+            raise Problem(f"cannot generate RG for {uf.upper()}: {error}") from None
         # No column generator for RG: the scalar one, a batch at a time.
         make = lambda n: [quiva.rg_generate(state) for _ in range(n)]  # noqa: E731
 

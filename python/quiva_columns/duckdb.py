@@ -34,9 +34,16 @@ _ARGUMENT_TYPES = {"text": "VARCHAR", "code": "BIGINT"}
 
 def _udf(spec: ColumnFunction) -> Callable[..., Any]:
     function = getattr(_columns, spec.name)
+    # DuckDB reads the number of parameters from the Python signature.
+    if spec.extra:
 
-    def call(*vectors: Any) -> Any:
-        return function(*vectors)
+        def call(column: Any, uf: Any) -> Any:
+            return function(column, uf)
+
+    else:
+
+        def call(column: Any) -> Any:  # type: ignore[misc]
+            return function(column)
 
     call.__name__ = spec.name
     return call

@@ -1,0 +1,345 @@
+"""The quiva command line, run for real in a subprocess on files written here."""
+
+import json
+import os
+import pty
+import re
+import select
+import subprocess
+import sys
+
+import pytest
+
+import quiva
+
+pa = pytest.importorskip("pyarrow")
+pq = pytest.importorskip("pyarrow.parquet")
+pa_csv = pytest.importorskip("pyarrow.csv")
+
+COMMAND = [sys.executable, "-m", "quiva_cli"]
+
+# name, cpf, note: two valid (bare and formatted), one wrong check digit, one messy but
+# valid under the lenient rule only, one null, one text with a comma in another column.
+ROWS = [
+    {"name": "Ana", "cpf": "52998224725", "note": "007"},
+    {"name": "Bia, Souza", "cpf": "111.444.777-35", "note": "x"},
+    {"name": "Caio", "cpf": "529.982.247-26", "note": ""},
+    {"name": "Davi", "cpf": " 529 982 247 25 ", "note": "y"},
+    {"name": "Eva", "cpf": None, "note": "z"},
+]
+LENIENT = {"rows": 5, "valid": 3, "invalid": 1, "null": 1}
+
+
+def run(*args, stdin=None, cwd=None):
+    return subprocess.run(
+        [*COMMAND, *map(str, args)], input=stdin, capture_output=True, cwd=cwd, timeout=600
+    )
+
+
+def summary(stdout: bytes) -> dict:
+    """The counts of the summary table: rows, valid, invalid, null."""
+    numbers = [
+        re.findall(r"[\d,]+", line)
+        for line in stdout.decode().splitlines()
+        if line.startswith("│")
+    ]
+    rows, valid, invalid, null, _rate = (int(n.replace(",", "")) for n in numbers[-1])
+    return {"rows": rows, "valid": valid, "invalid": invalid, "null": null}
+
+
+def write(path, rows):
+    """Writes rows as CSV (every value as text), Parquet or JSON lines, by extension."""
+    table = pa.Table.from_pylist(rows)
+    if path.suffix == ".parquet":
+        pq.write_table(table, path)
+    elif path.suffix == ".csv":
+        names = list(rows[0])
+        lines = [",".join(names)]
+        for row in rows:
+            lines.append(",".join(_csv_cell(row[n]) for n in names))
+        path.write_text("\n".join(lines) + "\n", encoding="utf-8")
+    else:
+        path.write_text("".join(json.dumps(r) + "\n" for r in rows), encoding="utf-8")
+    return path
+
+
+def _csv_cell(value):
+    if value is None:
+        return ""
+    if value == "" or any(c in value for c in ',"\n'):
+        return '"' + value.replace('"', '""') + '"'
+    return value
+
+
+def read(path):
+    """The rows of a CSV (as text), Parquet or JSON lines file."""
+    if path.suffix == ".parquet":
+        return pq.read_table(path).to_pylist()
+    if path.suffix == ".csv":
+        import csv
+
+        with open(path, newline="", encoding="utf-8") as f:
+            return [{k: (v if v != "" else None) for k, v in row.items()} for row in csv.DictReader(f)]
+    return [json.loads(line) for line in path.read_text(encoding="utf-8").splitlines()]
+
+
+def _blank_as_none(rows):
+    return [{k: (None if v == "" else v) for k, v in row.items()} for row in rows]
+
+
+FORMATS = ["csv", "parquet", "jsonl"]
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_check_counts_and_writes_the_invalid_rows(tmp_path, fmt):
+    source = write(tmp_path / f"people.{fmt}", ROWS)
+    invalid = tmp_path / f"invalid.{fmt}"
+    done = run("check", "cpf", source, "--column", "cpf", "--invalid-out", invalid)
+    assert done.returncode == 0, done.stderr
+    assert done.stderr == b""  # not a terminal: no progress bar
+    assert summary(done.stdout) == LENIENT
+    written = read(invalid)
+    if fmt == "csv":
+        assert written == _blank_as_none([ROWS[2]])
+    else:
+        assert written == [ROWS[2]]
+
+
+@pytest.mark.parametrize(
+    "options, code, counts",
+    [
+        ([], 0, LENIENT),
+        (["--strict"], 0, {"rows": 5, "valid": 2, "invalid": 2, "null": 1}),
+        (["--fail-on-invalid"], 1, LENIENT),
+    ],
+    ids=["lenient", "strict", "fail-on-invalid"],
+)
+def test_check_rules_and_exit_status(tmp_path, options, code, counts):
+    source = write(tmp_path / "people.parquet", ROWS)
+    done = run("check", "cpf", source, "-c", "cpf", *options)
+    assert done.returncode == code, done.stderr
+    assert summary(done.stdout) == counts
+
+
+def test_check_fail_on_invalid_passes_a_clean_file(tmp_path):
+    source = write(tmp_path / "clean.csv", [ROWS[0], ROWS[1], ROWS[4]])
+    done = run("check", "cpf", source, "-c", "cpf", "--fail-on-invalid")
+    assert done.returncode == 0
+    assert summary(done.stdout) == {"rows": 3, "valid": 2, "invalid": 0, "null": 1}
+
+
+def test_check_reads_csv_from_standard_input(tmp_path):
+    data = write(tmp_path / "people.csv", ROWS).read_bytes()
+    done = run("check", "cpf", "-", "-c", "cpf", stdin=data)
+    assert done.returncode == 0, done.stderr
+    assert summary(done.stdout) == LENIENT
+
+
+@pytest.mark.parametrize("kind, column, value", [("cnpj", "cnpj", "11.222.333/0001-81"), ("cep", "cep", "01310-100")])
+def test_check_other_kinds(tmp_path, kind, column, value):
+    source = write(tmp_path / "d.jsonl", [{column: value}, {column: "nope"}, {column: None}])
+    done = run("check", kind, source, "-c", column)
+    assert summary(done.stdout) == {"rows": 3, "valid": 1, "invalid": 1, "null": 1}
+
+
+def test_check_rg_with_one_state_and_with_a_state_column(tmp_path):
+    sp = quiva.rg_generate(quiva.State.SP)
+    rows = [{"rg": sp, "uf": "SP"}, {"rg": "xx", "uf": "SP"}, {"rg": sp, "uf": None}]
+    source = write(tmp_path / "rg.parquet", rows)
+    by_state = run("check", "rg", source, "-c", "rg", "--uf", "SP")
+    assert summary(by_state.stdout) == {"rows": 3, "valid": 2, "invalid": 1, "null": 0}
+    by_column = run("check", "rg", source, "-c", "rg", "--uf-column", "uf")
+    # A row without its state has no answer: counted with the nulls.
+    assert summary(by_column.stdout) == {"rows": 3, "valid": 1, "invalid": 1, "null": 1}
+
+
+@pytest.mark.parametrize("out_fmt", FORMATS)
+@pytest.mark.parametrize("invalid, expected_bad", [("keep", "12345"), ("null", None)], ids=["keep", "null"])
+def test_format_writes_a_formatted_copy(tmp_path, out_fmt, invalid, expected_bad):
+    rows = [
+        {"id": "001", "cpf": "52998224725", "city": "São Paulo, SP"},
+        {"id": "002", "cpf": "12345", "city": "Rio"},
+        {"id": "003", "cpf": None, "city": "Belém"},
+    ]
+    source = write(tmp_path / "in.csv", rows)
+    out = tmp_path / f"out.{out_fmt}"
+    done = run("format", "cpf", source, "-c", "cpf", "-o", out, "--invalid", invalid)
+    assert done.returncode == 0, done.stderr
+    assert read(out) == [
+        {"id": "001", "cpf": "529.982.247-25", "city": "São Paulo, SP"},
+        {"id": "002", "cpf": expected_bad, "city": "Rio"},
+        {"id": "003", "cpf": None, "city": "Belém"},
+    ]
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["in.csv", out.name])
+
+
+def test_format_to_standard_output_quotes_only_what_needs_it(tmp_path):
+    source = write(tmp_path / "in.parquet", [{"cep": "01310100", "n": "1"}])
+    done = run("format", "cep", source, "-c", "cep", "-o", "-")
+    assert done.stdout.decode() == "cep,n\n01310-100,1\n"
+
+
+@pytest.mark.parametrize(
+    "kind, options, valid",
+    [
+        ("cpf", [], quiva.cpf_is_valid),
+        ("cnpj", ["--cnpj-kind", "alphanumeric"], quiva.cnpj_is_valid),
+        ("cep", [], quiva.cep_is_valid),
+        ("rg", ["--uf", "SP"], lambda v: quiva.rg_is_valid(v, quiva.State.SP)),
+    ],
+    ids=["cpf", "cnpj-alphanumeric", "cep", "rg"],
+)
+def test_generate_to_standard_output(kind, options, valid):
+    done = run("generate", kind, "-n", 50, *options)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.decode().splitlines()
+    assert lines[0] == kind and len(lines) == 51
+    assert all(valid(v) for v in lines[1:])
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_generate_to_a_file(tmp_path, fmt):
+    out = tmp_path / f"fixture.{fmt}"
+    assert run("generate", "cnpj", "-n", 1000, "-o", out).returncode == 0
+    values = [row["cnpj"] for row in read(out)]
+    assert len(values) == 1000 and all(quiva.cnpj_is_valid(v) for v in values)
+    if fmt == "parquet":
+        assert pq.read_schema(out).field("cnpj").type == pa.string()
+
+
+def test_generate_nothing_writes_the_header(tmp_path):
+    assert run("generate", "cep", "-n", 0).stdout == b"cep\n"
+
+
+# Each mistake: the arguments, then what the one line on standard error must say.
+MISTAKES = [
+    (["check", "cpx", "{csv}", "-c", "cpf"], "'cpx' is not one of 'cpf', 'cnpj', 'cep', 'rg'"),
+    (["check", "cpf", "{csv}", "-c", "cpfs"], "no column 'cpfs' in"),
+    (["check", "cpf", "{dir}/absent.csv", "-c", "cpf"], "no such file"),
+    (["check", "cpf", "{dir}/people.xlsx", "-c", "cpf"], "accepted: .csv, .parquet"),
+    (["check", "cpf", "{garbage}", "-c", "cpf"], "as Parquet"),
+    (["check", "cpf", "{ragged}", "-c", "cpf"], "as CSV"),
+    (["check", "cpf", "{empty}", "-c", "cpf"], "is empty"),
+    (["check", "cpf", "{numbers}", "-c", "cpf"], "holds int64, not text"),
+    (["check", "rg", "{csv}", "-c", "cpf"], "give either --uf UF or --uf-column NAME"),
+    (["check", "rg", "{csv}", "-c", "cpf", "--uf", "ZZ"], "unknown state 'ZZ'"),
+    (["check", "cpf", "{csv}", "-c", "cpf", "--uf", "SP"], "apply to rg only"),
+    (["check", "cpf", "{csv}"], "Missing option '--column'"),
+    (["format", "cpf", "{csv}", "-c", "cpf", "-o", "{dir}/out.txt"], "cannot tell the format"),
+    (["format", "cpf", "{csv}", "-c", "cpf", "-o", "{dir}/no/such/out.csv"], "no such directory"),
+    (["generate", "cpf", "-n", "-3"], "-3 is not in the range x>=0"),
+    (["generate", "rg", "-n", "3"], "give --uf UF"),
+    (["generate", "rg", "-n", "3", "--uf", "AC"], "not supported for this UF"),
+    (["wobble"], "No such command 'wobble'"),
+]
+
+
+@pytest.fixture
+def bad_files(tmp_path):
+    (tmp_path / "garbage.parquet").write_bytes(b"PAR1 not really parquet at all")
+    (tmp_path / "ragged.csv").write_text("name,cpf\nAna,52998224725\nBia,1,2,3\n")
+    (tmp_path / "empty.csv").write_text("")
+    pq.write_table(pa.table({"cpf": [52998224725]}), tmp_path / "numbers.parquet")
+    return {
+        "dir": tmp_path,
+        "csv": write(tmp_path / "people.csv", ROWS),
+        "garbage": tmp_path / "garbage.parquet",
+        "ragged": tmp_path / "ragged.csv",
+        "empty": tmp_path / "empty.csv",
+        "numbers": tmp_path / "numbers.parquet",
+    }
+
+
+@pytest.mark.parametrize("args, says", MISTAKES, ids=[" ".join(a[:2]) + ":" + s[:24] for a, s in MISTAKES])
+def test_mistakes_give_one_line_and_exit_2(bad_files, args, says):
+    done = run(*(a.format(**bad_files) for a in args))
+    err = done.stderr.decode()
+    assert done.returncode == 2, err
+    assert says in err
+    assert err.count("\n") == 1 and "Traceback" not in err
+    assert done.stdout == b""
+
+
+def test_a_failed_run_leaves_no_half_written_file(tmp_path):
+    # The malformed row comes after several batches, so writing has started when the
+    # reader fails.
+    good = "\n".join(f"{i},52998224725" for i in range(400_000))
+    source = tmp_path / "late-error.csv"
+    source.write_text(f"id,cpf\n{good}\n1,2,3,4\n")
+    out = tmp_path / "out.csv"
+    out.write_text("the previous, complete result\n")
+    invalid = tmp_path / "invalid.csv"
+    formatted = run("format", "cpf", source, "-c", "cpf", "-o", out)
+    checked = run("check", "cpf", source, "-c", "cpf", "--invalid-out", invalid)
+    assert (formatted.returncode, checked.returncode) == (2, 2)
+    assert out.read_text() == "the previous, complete result\n"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["late-error.csv", "out.csv"]
+
+
+def _peak_rss_kib(args):
+    """Runs the command and returns its exit status and peak resident memory (KiB)."""
+    process = subprocess.Popen([*COMMAND, *map(str, args)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    process.stderr.close()
+    return process.returncode, usage.ru_maxrss
+
+
+def test_memory_stays_bounded_by_a_batch_on_a_big_file(tmp_path):
+    # 3,000,000 rows of about 80 bytes (some 240 MB as CSV): a run that held the file,
+    # or its column, in memory would grow by hundreds of MB.
+    rows = 3_000_000
+    import numpy as np
+
+    rng = np.random.default_rng(7)
+    cpfs = np.tile(np.array(["529.982.247-25", "11144477735", "529.982.247-26", None], dtype=object), rows // 4)
+    filler = pa.array(rng.integers(10**17, 10**18, size=rows).astype(str)).cast(pa.string())
+    table = pa.table({"cpf": pa.array(cpfs, pa.string()), "a": filler, "b": filler, "c": filler})
+    big_csv = tmp_path / "big.csv"
+    pa_csv.write_csv(table, big_csv)
+    big_parquet = tmp_path / "big.parquet"
+    pq.write_table(table, big_parquet, row_group_size=256 * 1024)
+    del table, filler, cpfs
+    small = write(tmp_path / "small.csv", ROWS)
+
+    _, baseline = _peak_rss_kib(["check", "cpf", small, "-c", "cpf"])
+    assert os.path.getsize(big_csv) > 200 * 1024 * 1024
+    for source in (big_csv, big_parquet):
+        code, peak = _peak_rss_kib(
+            ["check", "cpf", source, "-c", "cpf", "--invalid-out", tmp_path / f"bad{source.suffix}"]
+        )
+        assert code == 0
+        grown_mib = (peak - baseline) / 1024
+        assert grown_mib < 120, f"{source.name}: grew {grown_mib:.0f} MiB over a small file's run"
+        assert pq.ParquetFile(big_parquet).metadata.num_rows == rows
+
+
+def test_progress_bar_on_a_terminal(tmp_path):
+    source = write(tmp_path / "people.parquet", ROWS * 1000)
+    controller, terminal = pty.openpty()
+    process = subprocess.Popen(
+        [*COMMAND, "check", "cpf", str(source), "-c", "cpf"],
+        stdout=subprocess.PIPE,
+        stderr=terminal,
+        env={**os.environ, "TERM": "xterm-256color", "COLUMNS": "100"},
+    )
+    os.close(terminal)
+    seen = b""
+    while True:
+        ready, _, _ = select.select([controller], [], [], 60)
+        if not ready:
+            break
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:  # the terminal closed with the process
+            break
+        if not chunk:
+            break
+        seen += chunk
+    stdout = process.stdout.read()
+    assert process.wait(timeout=60) == 0
+    os.close(controller)
+    text = seen.decode("utf-8", "replace")
+    assert "checking cpf" in text and "━" in text
+    # Results stay on standard output, apart from the bar.
+    assert summary(stdout)["rows"] == 5000
