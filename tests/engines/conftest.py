@@ -47,3 +47,7 @@ def dask_client():
     yield client
     client.close()
     cluster.close()
+
+
+# The cases shared with the per-interpreter suite live one directory up.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
