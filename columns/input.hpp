@@ -34,8 +34,10 @@ struct OwnedSchema {
   OwnedSchema() = default;
   OwnedSchema(const OwnedSchema&) = delete;
   OwnedSchema& operator=(const OwnedSchema&) = delete;
-  ~OwnedSchema() {
+  ~OwnedSchema() { reset(); }
+  void reset() {
     if (schema.release != nullptr) schema.release(&schema);
+    schema = ArrowSchema{};
   }
 };
 struct OwnedArray {
@@ -54,8 +56,10 @@ struct OwnedStream {
   OwnedStream() = default;
   OwnedStream(const OwnedStream&) = delete;
   OwnedStream& operator=(const OwnedStream&) = delete;
-  ~OwnedStream() {
+  ~OwnedStream() { reset(); }
+  void reset() {
     if (stream.release != nullptr) stream.release(&stream);
+    stream = ArrowArrayStream{};
   }
 };
 
