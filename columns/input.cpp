@@ -44,8 +44,9 @@ void check_array(const ArrowArray& array, std::int64_t min_buffers) {
   if (array.n_buffers < min_buffers)
     fail_value("malformed Arrow array: " + std::to_string(array.n_buffers) + " buffers, expected " +
                std::to_string(min_buffers));
-  if (array.buffers == nullptr) fail_value("malformed Arrow array: no buffer list");
   if (array.n_children != 0) fail_value("malformed Arrow array: a text or integer column has no children");
+  if (min_buffers == 0) return;  // the null type has no buffers
+  if (array.buffers == nullptr) fail_value("malformed Arrow array: no buffer list");
   if (array.buffers[0] == nullptr && array.null_count != 0 && array.null_count != -1)
     fail_value("malformed Arrow array: " + std::to_string(array.null_count) +
                " nulls counted but no validity buffer");
@@ -103,6 +104,7 @@ ColumnType column_type(const ArrowSchema& schema, Want want) {
               quoted_format(schema) + ", values " + quoted_format(*schema.dictionary) + "); decode it first");
   if (schema.format != nullptr) {
     const std::string_view format = schema.format;
+    if (format == "n") return ColumnType::Null;
     for (const FormatName& known : FORMATS)
       if (known.format == format && known.want == want) return known.type;
   }
@@ -166,6 +168,10 @@ std::string_view TextChunk::text(std::int64_t i) const noexcept {
 }
 
 TextChunk text_chunk(ColumnType type, const ArrowArray& array) {
+  if (type == ColumnType::Null) {
+    check_array(array, 0);
+    return TextChunk{.length = array.length, .all_null = true};
+  }
   check_array(array, 3);
   if (type != ColumnType::Utf8View && array.n_buffers != 3)
     fail_value("malformed Arrow array: " + std::to_string(array.n_buffers) + " buffers, expected 3");
@@ -195,6 +201,10 @@ TextChunk text_chunk(ColumnType type, const ArrowArray& array) {
 }
 
 IntChunk int_chunk(ColumnType type, const ArrowArray& array) {
+  if (type == ColumnType::Null) {
+    check_array(array, 0);
+    return IntChunk{.length = array.length, .all_null = true};
+  }
   check_array(array, 2);
   if (array.n_buffers != 2)
     fail_value("malformed Arrow array: " + std::to_string(array.n_buffers) + " buffers, expected 2");

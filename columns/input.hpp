@@ -34,8 +34,10 @@ struct OwnedSchema {
   OwnedSchema() = default;
   OwnedSchema(const OwnedSchema&) = delete;
   OwnedSchema& operator=(const OwnedSchema&) = delete;
-  ~OwnedSchema() {
+  ~OwnedSchema() { reset(); }
+  void reset() {
     if (schema.release != nullptr) schema.release(&schema);
+    schema = ArrowSchema{};
   }
 };
 struct OwnedArray {
@@ -54,12 +56,15 @@ struct OwnedStream {
   OwnedStream() = default;
   OwnedStream(const OwnedStream&) = delete;
   OwnedStream& operator=(const OwnedStream&) = delete;
-  ~OwnedStream() {
+  ~OwnedStream() { reset(); }
+  void reset() {
     if (stream.release != nullptr) stream.release(&stream);
+    stream = ArrowArrayStream{};
   }
 };
 
 enum class ColumnType : std::uint8_t {
+  Null,  // Arrow's null type: every element null, read as either kind
   Utf8, LargeUtf8, Utf8View,
   Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64,
 };
@@ -86,9 +91,10 @@ struct TextChunk {
   const char* const* variadic = nullptr;  // utf8_view data buffers
   const std::int64_t* variadic_sizes = nullptr;
   std::int64_t variadic_count = 0;
+  bool all_null = false;
 
   [[nodiscard]] bool is_null(std::int64_t i) const noexcept {
-    return validity != nullptr && !bit_is_set(validity, offset + i);
+    return all_null || (validity != nullptr && !bit_is_set(validity, offset + i));
   }
   [[nodiscard]] std::string_view text(std::int64_t i) const noexcept;
 };
@@ -100,9 +106,10 @@ struct IntChunk {
   std::int64_t offset = 0;
   const std::uint8_t* validity = nullptr;
   const void* values = nullptr;
+  bool all_null = false;
 
   [[nodiscard]] bool is_null(std::int64_t i) const noexcept {
-    return validity != nullptr && !bit_is_set(validity, offset + i);
+    return all_null || (validity != nullptr && !bit_is_set(validity, offset + i));
   }
   // The value when it is a possible IBGE code (0 to 2^32 - 1), nothing otherwise.
   [[nodiscard]] std::optional<std::uint32_t> code(std::int64_t i) const noexcept;

@@ -267,6 +267,21 @@ PyType_Spec column_spec = {"quiva_columns.Column", sizeof(ColumnObject), 0, Py_T
 // ---------------------------------------------------------------------------------
 // Reading the input
 
+// A received struct released with the error indicator put aside: a producer's release
+// callback may run Python code, which must not see (or clear) an exception already
+// raised on the way out.
+template <class Owned>
+struct Held : Owned {
+  ~Held() {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    this->reset();
+    PyErr_Restore(type, value, traceback);
+  }
+};
+
 // Each row's uf, from None, a state index, or bytes with one state index per row.
 struct UfArgument {
   Ufs ufs;
@@ -292,7 +307,8 @@ struct UfArgument {
 
   // Rows first_row .. first_row + count must have their uf.
   void check_rows(std::int64_t end_row) const {
-    if (rows >= 0 && end_row > rows) fail_value("the uf column is shorter than the column (" + std::to_string(rows) + " rows)");
+    if (rows >= 0 && end_row > rows)
+      fail_value("the uf column has " + std::to_string(rows) + " rows, fewer than the column");
   }
   void check_total(std::int64_t total) const {
     if (rows >= 0 && total != rows)
@@ -382,7 +398,7 @@ PyObject* apply_array(PyObject* module, PyObject* args) {
     const Op op = read_op(number);
     // The array is moved out of its capsule: from here on it is ours to release,
     // once, on every path.
-    OwnedArray array;
+    Held<OwnedArray> array;
     const ArrowSchema* schema = capsule_pointer<ArrowSchema>(schema_object, "arrow_schema");
     ArrowArray* source = capsule_pointer<ArrowArray>(array_object, "arrow_array");
     array.array = *source;
@@ -423,19 +439,19 @@ PyObject* apply_stream(PyObject* module, PyObject* args) {
     if (!PyArg_ParseTuple(args, "iOOp:apply_stream", &number, &stream_object, &uf_object, &per_chunk))
       throw PythonError{};
     const Op op = read_op(number);
-    OwnedStream stream;
+    Held<OwnedStream> stream;
     ArrowArrayStream* source = capsule_pointer<ArrowArrayStream>(stream_object, "arrow_array_stream");
     stream.stream = *source;
     source->release = nullptr;
     const UfArgument uf(uf_object, op);
-    OwnedSchema schema;
+    Held<OwnedSchema> schema;
     if (const int code = stream.stream.get_schema(&stream.stream, &schema.schema); code != 0)
       fail_stream(stream.stream, code, "give its schema");
     const ColumnType type = column_type(single_column_schema(schema.schema), input_kind(op));
     Collector collector(op, per_chunk != 0);
     // One chunk at a time: each input chunk is released before the next is asked for.
     for (;;) {
-      OwnedArray array;
+      Held<OwnedArray> array;
       if (const int code = stream.stream.get_next(&stream.stream, &array.array); code != 0)
         fail_stream(stream.stream, code, "give its next chunk");
       if (array.array.release == nullptr) break;
