@@ -89,8 +89,17 @@ def _err() -> Console:
     return Console(stderr=True)
 
 
+def _version() -> str:
+    from importlib.metadata import PackageNotFoundError, version
+
+    try:
+        return version("quiva")
+    except PackageNotFoundError:  # run from a source tree
+        return "(not installed)"
+
+
 @click.group(context_settings={"help_option_names": ["-h", "--help"]})
-@click.version_option(package_name="quiva", message="quiva %(version)s")
+@click.version_option(version=_version(), message="quiva %(version)s")
 def cli() -> None:
     """Check, format and generate Brazilian documents (CPF, CNPJ, CEP, RG) in CSV,
     Parquet and JSON lines files."""
@@ -278,9 +287,15 @@ def main(argv: Optional[List[str]] = None) -> int:
     """Run the command line; returns the exit status."""
     prog = "quiva"
     try:
-        cli.main(args=argv, prog_name=prog, standalone_mode=False)
+        # make_context + invoke rather than cli.main: click's main turns a closed pipe
+        # into exit status 1, which here means "invalid rows found".
+        args = sys.argv[1:] if argv is None else list(argv)
+        with cli.make_context(prog, args) as context:
+            cli.invoke(context)
     except Problem as problem:
         return _fail(f"{prog}: error: {problem}")
+    except click.exceptions.Exit as done:  # --help, --version
+        return done.exit_code
     except click.exceptions.NoArgsIsHelpError as error:
         click.echo(error.ctx.get_help() if error.ctx else "", err=True)
         return 2

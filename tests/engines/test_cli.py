@@ -260,6 +260,19 @@ def test_mistakes_give_one_line_and_exit_2(bad_files, args, says):
     assert done.stdout == b""
 
 
+def test_help_and_a_closed_pipe_exit_0():
+    done = run("check", "--help")
+    assert done.returncode == 0 and b"--invalid-out" in done.stdout
+    # `quiva generate ... | head`: the reader goes away early; that is not a failure.
+    process = subprocess.Popen(
+        [*COMMAND, "generate", "cpf", "-n", "3000000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE
+    )
+    assert process.stdout.readline() == b"cpf\n"
+    process.stdout.close()
+    assert process.wait(timeout=600) == 0
+    assert process.stderr.read() == b""
+
+
 def test_a_failed_run_leaves_no_half_written_file(tmp_path):
     # The malformed row comes after several batches, so writing has started when the
     # reader fails.
