@@ -52,33 +52,27 @@ def format_of(path: str) -> str:
         ) from None
 
 
-class _CountingReader(io.RawIOBase):
-    """A binary stream that first replays ``prefix`` and counts every byte it hands out."""
+class _NativeInput:
+    """An input file read by Arrow's own I/O, never through a Python file object.
 
-    def __init__(self, raw: IO[bytes], prefix: bytes = b"") -> None:
-        self._raw = raw
-        self._prefix = prefix
-        self.count = 0
+    Arrow's readers read ahead on background threads; through a Python file object
+    those threads would call into the interpreter, and one still doing so as the
+    interpreter shuts down takes the whole process down with it. Progress is read from
+    the file descriptor's offset, which touches no shared Arrow state.
+    """
 
-    def readable(self) -> bool:
-        return True
+    def __init__(self, path: str) -> None:
+        with open(path, "rb") as peek:  # the header, read apart from the stream
+            self.first_line = peek.readline(1 << 20)
+        self.stream = pa.OSFile(path, "r")
+        self.size = self.stream.size()
+        self._fd = self.stream.fileno()
 
-    def readinto(self, buffer) -> int:  # type: ignore[no-untyped-def]
-        view = memoryview(buffer).cast("B")
-        if self._prefix:
-            n = min(len(view), len(self._prefix))
-            view[:n] = self._prefix[:n]
-            self._prefix = self._prefix[n:]
-        else:
-            data = self._raw.read(len(view))
-            n = len(data)
-            view[:n] = data
-        self.count += n
-        return n
+    def done(self) -> int:
+        return os.lseek(self._fd, 0, os.SEEK_CUR)
 
     def close(self) -> None:
-        self._raw.close()
-        super().close()
+        self.stream.close()
 
 
 class Source:
@@ -99,10 +93,10 @@ class Source:
                 self._open_csv()
             else:
                 self._open_jsonl()
-        except FileNotFoundError:
-            raise Problem(f"no such file: '{path}'") from None
         except IsADirectoryError:
             raise Problem(f"'{path}' is a directory, not a file") from None
+        except FileNotFoundError:
+            raise Problem(f"no such file: '{path}'") from None
         except PermissionError:
             raise Problem(f"cannot read '{path}': permission denied") from None
         except (pa.ArrowException, UnicodeError, ValueError) as error:
@@ -162,73 +156,98 @@ class Source:
     # CSV -----------------------------------------------------------------------------
     def _open_csv(self) -> None:
         if self.path == "-":
-            raw: IO[bytes] = sys.stdin.buffer
+            header = sys.stdin.buffer.readline()
         else:
-            raw = open(self.path, "rb")
-            self.total_bytes = os.fstat(raw.fileno()).st_size or None
-        header = raw.readline()
+            self._input = _NativeInput(self.path)
+            self.total_bytes = self._input.size or None
+            header = self._input.first_line
         if not header.strip():
-            raw.close()
             raise Problem(f"'{self.path}' is empty: a CSV file needs a header row")
-        text = header.decode("utf-8-sig")
-        names = next(csv.reader([text]))
+        names = next(csv.reader([header.decode("utf-8-sig")]))
         self._check_columns(names)
-        self._stream = _CountingReader(raw, header)
         # Every column is read as text: a formatted copy keeps the other columns exactly
         # as they were (leading zeros, spacing), and documents are never taken for numbers.
-        self._csv = pa_csv.open_csv(
-            self._stream,
-            read_options=pa_csv.ReadOptions(block_size=BLOCK_SIZE, use_threads=True),
-            convert_options=pa_csv.ConvertOptions(
-                column_types={name: pa.string() for name in names},
-                strings_can_be_null=True,
-                null_values=[""],
-                quoted_strings_can_be_null=False,
-                include_columns=self._wanted if self._only_wanted else None,
-            ),
+        self._convert = pa_csv.ConvertOptions(
+            column_types={name: pa.string() for name in names},
+            strings_can_be_null=True,
+            null_values=[""],
+            quoted_strings_can_be_null=False,
+            include_columns=self._wanted if self._only_wanted else None,
         )
-        self.schema = self._csv.schema
+        if self.path == "-":
+            self._names = names
+            self.schema = pa.schema(
+                [(n, pa.string()) for n in names if not self._only_wanted or n in self._wanted]
+            )
+            return
+        self._reader = pa_csv.open_csv(
+            self._input.stream,
+            read_options=pa_csv.ReadOptions(block_size=BLOCK_SIZE, use_threads=True),
+            convert_options=self._convert,
+        )
+        self.schema = self._reader.schema
 
-    def _csv_batches(self) -> Iterator[Tuple[pa.RecordBatch, int]]:
-        for batch in self._csv:
-            yield batch, self._stream.count
+    def _stdin_batches(self) -> Iterator[Tuple[pa.RecordBatch, int]]:
+        # Standard input is read here, on this thread, a block at a time, cut after the
+        # block's last line break; each block is parsed from memory. (A quoted value
+        # with a line break is no more accepted here than in a file.)
+        stdin = sys.stdin.buffer
+        options = pa_csv.ReadOptions(column_names=self._names, use_threads=True)
+        carry = b""
+        done = 0
+        while True:
+            block = stdin.read(BLOCK_SIZE)
+            data = carry + block
+            if block:
+                cut = data.rfind(b"\n") + 1
+                data, carry = data[:cut], data[cut:]
+            if data.strip():
+                table = pa_csv.read_csv(pa.BufferReader(data), read_options=options, convert_options=self._convert)
+                done += len(data)
+                for batch in table.to_batches():
+                    yield batch, done
+            if not block:
+                return
 
     # JSON lines ----------------------------------------------------------------------
     def _open_jsonl(self) -> None:
-        raw = open(self.path, "rb")
-        self.total_bytes = os.fstat(raw.fileno()).st_size or None
-        first = raw.readline()
-        while first and not first.strip():
-            first = raw.readline()
-        if not first:
-            raw.close()
-            raise Problem(f"'{self.path}' is empty: no JSON lines to read")
-        row = json.loads(first)
-        if not isinstance(row, dict):
-            raise Problem(f"'{self.path}': each JSON line must be an object, not {type(row).__name__}")
-        self._check_columns(list(row))
-        raw.seek(0)
-        self._stream = _CountingReader(raw)
-        self._json = pa_json.open_json(
-            self._stream,
+        self._input = _NativeInput(self.path)
+        self.total_bytes = self._input.size or None
+        first = self._input.first_line
+        if not first.strip():
+            raise Problem(f"'{self.path}' is empty (or starts with a blank line): no JSON lines to read")
+        if first.endswith(b"\n"):  # a whole line to look at: check the column is there
+            row = json.loads(first)
+            if not isinstance(row, dict):
+                raise Problem(f"'{self.path}': each JSON line must be an object, not {type(row).__name__}")
+            self._check_columns(list(row))
+        self._reader = pa_json.open_json(
+            self._input.stream,
             read_options=pa_json.ReadOptions(block_size=BLOCK_SIZE, use_threads=True),
             parse_options=pa_json.ParseOptions(
                 explicit_schema=pa.schema([(name, pa.string()) for name in self._wanted]),
                 unexpected_field_behavior="infer",
             ),
         )
-        self.schema = self._json.schema
+        self.schema = self._reader.schema
+
+    def _stream_batches(self) -> Iterator[Tuple[pa.RecordBatch, int]]:
+        try:
+            for batch in self._reader:
+                yield batch, self._input.done()
+        finally:
+            self._reader.close()
+            self._input.close()
 
     def batches(self) -> Iterator[Tuple[pa.RecordBatch, int]]:
         """Each batch, with the number of input bytes done once it is read."""
         try:
             if self.format == "parquet":
                 yield from self._parquet_batches()
-            elif self.format == "csv":
-                yield from self._csv_batches()
+            elif self.path == "-":
+                yield from self._stdin_batches()
             else:
-                for batch in self._json:
-                    yield batch, self._stream.count
+                yield from self._stream_batches()
         except (pa.ArrowException, UnicodeError) as error:
             raise Problem(f"cannot read '{self.path}' as {self._name()}: {_one_line(error)}") from None
 

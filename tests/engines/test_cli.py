@@ -135,6 +135,27 @@ def test_check_reads_csv_from_standard_input(tmp_path):
     assert summary(done.stdout) == LENIENT
 
 
+def test_standard_input_across_many_blocks(tmp_path):
+    # More than one read block, with rows cut at block edges: the counts must match the
+    # same rows read from a file.
+    rows = [ROWS[i % len(ROWS)] for i in range(400_000)]
+    source = write(tmp_path / "many.csv", rows)
+    from_file = run("check", "cpf", source, "-c", "cpf")
+    from_stdin = run("check", "cpf", "-", "-c", "cpf", stdin=source.read_bytes())
+    assert summary(from_stdin.stdout) == summary(from_file.stdout) == {
+        "rows": 400_000, "valid": 240_000, "invalid": 80_000, "null": 80_000
+    }
+
+
+def test_every_run_exits_cleanly(tmp_path):
+    # Arrow reads ahead on background threads; none of them may still be inside the
+    # interpreter when it shuts down (that aborted one run in ten).
+    sources = [write(tmp_path / "p.csv", ROWS), write(tmp_path / "p.jsonl", ROWS)]
+    for attempt in range(24):
+        done = run("check", "cpf", sources[attempt % 2], "-c", "cpf")
+        assert (done.returncode, done.stderr) == (0, b""), attempt
+
+
 @pytest.mark.parametrize("kind, column, value", [("cnpj", "cnpj", "11.222.333/0001-81"), ("cep", "cep", "01310-100")])
 def test_check_other_kinds(tmp_path, kind, column, value):
     source = write(tmp_path / "d.jsonl", [{column: value}, {column: "nope"}, {column: None}])
