@@ -45,7 +45,7 @@ else:
 valid = cpfs.map(check, na_action="ignore")
 nulls = int(valid.isna().sum())
 good = int((valid == True).sum())  # noqa: E712
-print(len(valid), good, len(valid) - good - nulls, nulls)
+print(len(valid), good, len(valid) - good - nulls, nulls, flush=True)
 """
 
 READ_ONLY_SCRIPT = """
@@ -58,7 +58,7 @@ else:
     import pyarrow as pa, pyarrow.csv as csv
     column = csv.read_csv(path, convert_options=csv.ConvertOptions(
         include_columns=["cpf"], column_types={"cpf": pa.string()})).column("cpf")
-print(len(column))
+print(len(column), flush=True)
 """
 
 
@@ -166,7 +166,7 @@ def main() -> None:
             print(f"{name:<20}{median_cpu:>16.2f}{args.rows / median_cpu:>16,.0f}{median_wall:>10.2f}"
                   f"{str(spread):>24}")
         if "quiva check" in commands:
-            print("quiva check's own summary:\n" + summary)
+            print("quiva check's own summary:\n" + summary, flush=True)
     if args.quick:
         import shutil
 
