@@ -87,6 +87,19 @@ void Builder::text(std::string_view value) {
   ++chunk_.length;
 }
 
+std::pair<std::uint8_t*, std::int64_t> Builder::add_valid_booleans(std::int64_t count) {
+  const std::int64_t first = chunk_.length;
+  const auto bytes = static_cast<std::size_t>((first + count + 7) / 8);
+  if (!chunk_.validity.empty()) {
+    chunk_.validity.resize(bytes, 0);
+    for (std::int64_t i = first; i < first + count; ++i)
+      chunk_.validity[static_cast<std::size_t>(i >> 3)] |= static_cast<std::uint8_t>(1u << (i & 7));
+  }
+  chunk_.bits.resize(bytes, 0);
+  chunk_.length += count;
+  return {chunk_.bits.data(), first};
+}
+
 const char* arrow_format(OutKind kind) noexcept {
   switch (kind) {
     case OutKind::Bool: return "b";

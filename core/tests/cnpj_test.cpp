@@ -17,6 +17,25 @@ std::optional<CnpjError> parse_error(std::string_view text) {
   return result.error();
 }
 
+// is_valid reads fourteen characters and XX.XXX.XXX/XXXX-DD without the general
+// collector; on those layouts and their near misses it must answer what the
+// collector's reading gives: the kept characters, upper-cased, parse as a valid CNPJ.
+TEST(CnpjLenient, CommonLayoutsAgreeWithTheCollector) {
+  const std::string_view rows[] = {
+      "11222333000181", "11.222.333/0001-81", "11222333000180", "11.222.333/0001-80",
+      "12ABC34501DE35", "12abc34501de35", "12.ABC.345/01DE-35", "12.abc.345/01de-35",
+      "11.222.333.0001-81", "11-222-333/0001.81", "11.222.333/0001-8a", "1122233300018@",
+      "1122233300018`", "1122233300018[", "1122233300018{", "@1222333000181", "11 222 333 0001 81",
+      "11.222.333/0001-81 ", " 1222333000181", "11222333000181\xC3\x81", "\xC3\x81" "222333000181",
+      "00000000000000", "AAAAAAAAAAAA00", "11.222.333/0001--1", "11.222.333/00011-81",
+  };
+  for (const std::string_view row : rows) {
+    SCOPED_TRACE(row);
+    const std::string kept = remove_symbols(row);
+    EXPECT_EQ(is_valid(row), kept.size() == 14 && parse(kept).ok());
+  }
+}
+
 TEST(CnpjMessage, EveryVariant) {
   EXPECT_EQ(message(CnpjError::InvalidLength), "CNPJ must contain exactly 14 characters");
   EXPECT_EQ(message(CnpjError::InvalidCharacters), "CNPJ contains invalid characters");

@@ -165,6 +165,41 @@ TEST(CpfLenient, IsValid) {
   }
 }
 
+// is_valid reads eleven digits and ###.###.###-## without the general collector; on
+// those layouts and every near miss of them it must answer what the collector's
+// reading gives: the kept digits parse as a valid CPF.
+TEST(CpfLenient, CommonLayoutsAgreeWithTheCollector) {
+  const std::string_view rows[] = {
+      "12345678909", "123.456.789-09", "12345678908", "123.456.789-08", "11111111111",
+      "111.111.111-11", "123-456-789.09", "123.456.789.09", "123,456,789-09", "123.456.789-0a",
+      "1234567890a", "a2345678909", " 2345678909", "123.456.789-9 ", "123.456.789--9",
+      "12345678909 ", "123 456 789 09", "123.456.78909", "123.456.789-0\xD9", "\xD9\xA9" "23456789",
+      "1234567890:", "/2345678909", "123.456.789-0/", "123.456.789-09.", "000.000.000-00",
+      "  123.456.789-09 ", " 12345678909", "12345678909   ", "  123.456.789-08", " ", "   ",
+      " 123 .456.789-09", "\t12345678909",
+  };
+  for (const std::string_view row : rows) {
+    SCOPED_TRACE(row);
+    const std::string kept = remove_symbols(row);
+    EXPECT_EQ(is_valid(row), kept.size() == 11 && parse(kept).ok());
+  }
+}
+
+// The same agreement over many drawn texts of the two layouts: valid CPFs, bare and
+// formatted, with one character replaced by a digit or a separator.
+TEST(CpfLenient, DrawnLayoutsAgreeWithTheCollector) {
+  RandomSource source = RandomSource::from_seed(GOLDEN);
+  constexpr std::string_view ALPHABET = "0123456789.-/ x";
+  for (int i = 0; i < 200000; ++i) {
+    const Cpf cpf = generate_from(source);
+    std::string text = i % 2 == 0 ? std::string(cpf.as_str()) : cpf.formatted();
+    if (i % 3 != 0) text[source.below(text.size())] = ALPHABET[source.below(ALPHABET.size())];
+    if (i % 7 == 0) text[source.below(text.size())] = ALPHABET[source.below(ALPHABET.size())];
+    const std::string kept = remove_symbols(text);
+    ASSERT_EQ(is_valid(text), kept.size() == 11 && parse(kept).ok()) << text;
+  }
+}
+
 TEST(CpfLenient, Format) {
   struct Row {
     std::string_view input;

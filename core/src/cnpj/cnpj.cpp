@@ -181,10 +181,40 @@ Result<Cnpj, CnpjError> parse(std::string_view text) noexcept {
   return CnpjBuilder::make(candidate);
 }
 
+namespace {
+
+// One character of the common layouts: a digit is kept, a letter is kept upper-cased
+// (as the general collector does); anything else makes the layout not apply.
+inline char read_alphanumeric(char c, unsigned& bad) noexcept {
+  const bool digit = static_cast<unsigned char>(c - '0') <= 9;
+  const char upper = static_cast<char>(c & ~0x20);
+  const bool letter = static_cast<unsigned char>(upper - 'A') < 26;
+  bad |= (digit || letter) ? 0u : 1u;
+  return digit ? c : upper;
+}
+
+// The two layouts nearly every column of CNPJs holds, fourteen characters or
+// XX.XXX.XXX/XXXX-DD, read with no branch per byte. Either yields exactly the
+// characters the general collector would; any other text answers false and goes to
+// the collector.
+bool read_common_layout(std::string_view text, Chars& chars) noexcept {
+  unsigned bad = 0;
+  if (text.size() == LENGTH) {
+    for (std::size_t i = 0; i < LENGTH; ++i) chars[i] = read_alphanumeric(text[i], bad);
+    return bad == 0;
+  }
+  if (text.size() != FORMATTED_LENGTH) return false;
+  for (std::size_t i = 0; i < LENGTH; ++i) chars[i] = read_alphanumeric(text[FORMATTED_POSITIONS[i]], bad);
+  for (const Separator& separator : SEPARATORS) bad |= text[separator.position] != separator.symbol ? 1u : 0u;
+  return bad == 0;
+}
+
+}  // namespace
+
 bool is_valid(std::string_view text) noexcept {
   Chars chars{};
-  return collect_ascii_alphanumerics_upper(text, chars) == LENGTH && check_digits_are_digits(chars) &&
-         !all_equal(base_of(chars)) && check_digits_match(chars);
+  if (!read_common_layout(text, chars) && collect_ascii_alphanumerics_upper(text, chars) != LENGTH) return false;
+  return check_digits_are_digits(chars) && !all_equal(base_of(chars)) && check_digits_match(chars);
 }
 
 std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept {
