@@ -183,14 +183,12 @@ void run_integers(Op op, const IntChunk& chunk, Builder& out) {
 }
 
 void generate(Generated what, std::int64_t count, std::uint8_t cnpj_kind, Builder& out) {
-  out.reserve(count, what == Generated::Cnpj ? 14 : 11);
   RandomSource source = RandomSource::seeded();
-  for (std::int64_t i = 0; i < count; ++i) {
-    switch (what) {
-      case Generated::Cpf: out.text(cpf::generate_from(source).as_str()); break;
-      case Generated::Cnpj: out.text(cnpj::generate_from(source, static_cast<cnpj::CnpjKind>(cnpj_kind)).as_str()); break;
-      case Generated::Cep: out.text(cep::generate_from(source).as_str()); break;
-    }
+  switch (what) {
+    case Generated::Cpf: return cpf::generate_many_from(source, out.add_fixed_width_texts(count, 11));
+    case Generated::Cnpj:
+      return cnpj::generate_many_from(source, static_cast<cnpj::CnpjKind>(cnpj_kind), out.add_fixed_width_texts(count, 14));
+    case Generated::Cep: return cep::generate_many_from(source, out.add_fixed_width_texts(count, 8));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -327,6 +329,24 @@ TEST(CnpjGenerate, RealDrawsAreValidAndOfTheirKind) {
       seen.insert(any.as_str().begin(), any.as_str().begin() + 12);
     }
     // Every character of the kind's alphabet turns up.
+    EXPECT_EQ(seen.size(), kind == CnpjKind::Numeric ? 10u : 36u);
+  }
+}
+
+TEST(CnpjGenerate, ManyAreValidOfTheirKindAndSpreadOverEveryCharacter) {
+  for (const CnpjKind kind : {CnpjKind::Numeric, CnpjKind::Alphanumeric}) {
+    RandomSource source = RandomSource::from_seed(7);
+    std::string out(14 * 5000, '\0');
+    generate_many_from(source, kind, out);
+    std::set<char> seen;
+    for (std::size_t at = 0; at < out.size(); at += 14) {
+      const std::string_view text(out.data() + at, 14);
+      SCOPED_TRACE(text);
+      const auto parsed = parse(text);
+      ASSERT_TRUE(parsed.ok());
+      EXPECT_EQ(parsed.value().kind(), kind);
+      seen.insert(text.begin(), text.begin() + 12);
+    }
     EXPECT_EQ(seen.size(), kind == CnpjKind::Numeric ? 10u : 36u);
   }
 }

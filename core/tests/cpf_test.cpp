@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <optional>
 #include <sstream>
 #include <string>
@@ -333,6 +335,22 @@ TEST(CpfGenerate, RealDrawsKeepRegionDigit) {
       EXPECT_NE(cpf.as_str().substr(0, 9), "000000000");
     }
   }
+}
+
+TEST(CpfGenerate, ManyAreValidAndSpreadOverEveryDigit) {
+  RandomSource source = RandomSource::from_seed(7);
+  std::string out(11 * 5000, '\0');
+  generate_many_from(source, out);
+  std::array<std::array<int, 10>, 11> counts{};
+  for (std::size_t at = 0; at < out.size(); at += 11) {
+    const std::string_view text(out.data() + at, 11);
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(parse(text).ok());
+    for (std::size_t i = 0; i < 11; ++i) ++counts[i][static_cast<std::size_t>(text[i] - '0')];
+  }
+  // Every position of the drawn digits takes every digit, about equally often.
+  for (std::size_t i = 0; i < 9; ++i)
+    for (const int count : counts[0 + i]) EXPECT_GT(count, 350) << "position " << i;
 }
 
 }  // namespace

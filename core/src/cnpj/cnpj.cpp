@@ -247,6 +247,49 @@ Cnpj generate_matriz_from(RandomSource& source, CnpjKind kind) {
   return draw(source, kind, chars, ORDEM_START);
 }
 
+namespace {
+
+// Fills the first `count` characters of `chars` from `value`, read as `count` digits in
+// base alphabet.size(), the last character from the lowest digit.
+template <std::size_t Radix>
+void spell(std::uint64_t value, std::string_view alphabet, char* chars, std::size_t count) noexcept {
+  for (std::size_t i = count; i-- > 0; value /= Radix) chars[i] = alphabet[value % Radix];
+}
+
+template <CnpjKind Kind>
+void generate_many(RandomSource& source, std::span<char> out) {
+  constexpr std::string_view alphabet = GENERATION_ALPHABETS[static_cast<std::size_t>(Kind)];
+  static_assert(alphabet.size() == (Kind == CnpjKind::Numeric ? 10 : 36));
+  for (std::size_t at = 0; at < out.size(); at += LENGTH) {
+    Chars chars{};
+    const Base base = base_of(chars);
+    do {
+      if constexpr (Kind == CnpjKind::Numeric) {
+        spell<10>(source.below(1'000'000'000'000ULL), alphabet, chars.data(), BASE_LENGTH);
+      } else {
+        // 36^6 values per draw: six base characters from each of two draws.
+        constexpr std::uint64_t SIX = 36ULL * 36 * 36 * 36 * 36 * 36;
+        spell<36>(source.below(SIX), alphabet, chars.data(), 6);
+        spell<36>(source.below(SIX), alphabet, chars.data() + 6, 6);
+      }
+    } while (!acceptable(base, Kind));
+    const auto [d1, d2] = check_digits_of(base);
+    chars[12] = static_cast<char>('0' + d1);
+    chars[13] = static_cast<char>('0' + d2);
+    std::copy(chars.begin(), chars.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
+}  // namespace
+
+void generate_many_from(RandomSource& source, CnpjKind kind, std::span<char> out) {
+  if (out.size() % LENGTH != 0) fail_internal("internal error: CNPJ output is not a whole number of CNPJs");
+  if (kind == CnpjKind::Numeric)
+    generate_many<CnpjKind::Numeric>(source, out);
+  else
+    generate_many<CnpjKind::Alphanumeric>(source, out);
+}
+
 Cnpj generate(CnpjKind kind) {
   RandomSource source = RandomSource::seeded();
   return generate_from(source, kind);

@@ -273,6 +273,30 @@ Cpf generate_for_region_from(RandomSource& source, FiscalRegion region) {
   return draw(source, digits, 8);
 }
 
+void generate_many_from(RandomSource& source, std::span<char> out) {
+  if (out.size() % LENGTH != 0) fail_internal("internal error: CPF output is not a whole number of CPFs");
+  constexpr std::uint64_t BASES = 1'000'000'000;  // nine uniform digits: one value below 10^9
+  constexpr std::uint32_t REPEATED = 111'111'111;  // the bases of nine equal digits are its multiples
+  for (std::size_t at = 0; at < out.size(); at += LENGTH) {
+    std::uint32_t value = 0;
+    do {
+      value = static_cast<std::uint32_t>(source.below(BASES));
+    } while (value % REPEATED == 0);
+    char* const cpf = out.data() + at;
+    // Two independent chains of divisions, digits 1-4 and 5-8, then digit 0.
+    std::uint32_t head = value / 10'000;
+    std::uint32_t tail = value % 10'000;
+    for (std::size_t i = 4; i >= 1; --i, head /= 10, tail /= 10) {
+      cpf[i] = static_cast<char>('0' + head % 10);
+      cpf[i + 4] = static_cast<char>('0' + tail % 10);
+    }
+    cpf[0] = static_cast<char>('0' + head);
+    const auto [d1, d2] = check_digits_of(Base(cpf, BASE_LENGTH));
+    cpf[9] = static_cast<char>('0' + d1);
+    cpf[10] = static_cast<char>('0' + d2);
+  }
+}
+
 Cpf generate() {
   RandomSource source = RandomSource::seeded();
   return generate_from(source);
