@@ -153,11 +153,13 @@ void run_text(Op op, const TextChunk& chunk, const Ufs& ufs, std::int64_t first_
     case Op::RgRemoveSymbols:
       return over_text_with_uf(chunk, ufs, first_row, out,
                                [&](std::string_view t, State uf) { out.text(rg::remove_symbols(t, uf)); });
-    case Op::MunicipioCode:
+    case Op::MunicipioCode: {
+      std::string scratch;
       return over_text_with_uf(chunk, ufs, first_row, out, [&](std::string_view t, State uf) {
-        const Municipio* found = Municipio::from_name(t, uf);
+        const Municipio* found = Municipio::from_name(t, uf, scratch);
         if (found != nullptr) out.int32(static_cast<std::int32_t>(found->ibge_code)); else out.null();
       });
+    }
     case Op::UfCodes:
       return over_text(chunk, out, [&](std::string_view t, std::int64_t) {
         const auto state = State::from_abbreviation(t);
