@@ -99,6 +99,34 @@ struct TextChunk {
   [[nodiscard]] std::string_view text(std::int64_t i) const noexcept;
 };
 
+// Element readers of one layout each, so that a kernel's loop is compiled once per
+// layout with no dispatch per element.
+template <class Offset>
+struct OffsetsReader {
+  const Offset* offsets;
+  const char* data;
+  explicit OffsetsReader(const TextChunk& chunk) noexcept
+      : offsets(static_cast<const Offset*>(chunk.offsets_or_views) + chunk.offset), data(chunk.data) {}
+  [[nodiscard]] std::string_view operator()(std::int64_t i) const noexcept {
+    return {data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i])};
+  }
+};
+struct ViewsReader {
+  const TextChunk& chunk;
+  explicit ViewsReader(const TextChunk& c) noexcept : chunk(c) {}
+  [[nodiscard]] std::string_view operator()(std::int64_t i) const noexcept { return chunk.text(i); }
+};
+
+// Calls visit(reader) with the reader of the chunk's layout.
+template <class Visit>
+void with_reader(const TextChunk& chunk, Visit&& visit) {
+  switch (chunk.type) {
+    case ColumnType::Utf8: return visit(OffsetsReader<std::int32_t>(chunk));
+    case ColumnType::LargeUtf8: return visit(OffsetsReader<std::int64_t>(chunk));
+    default: return visit(ViewsReader(chunk));
+  }
+}
+
 // A checked integer column.
 struct IntChunk {
   ColumnType type = ColumnType::Int64;

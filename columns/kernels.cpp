@@ -13,23 +13,50 @@ namespace quiva::columns {
 namespace {
 
 // Runs `each(out, text, row)` over every non-null element; a null gives a null.
+// The loop is compiled per layout, and apart for chunks without nulls.
 template <class Each>
 void over_text(const TextChunk& chunk, Builder& out, Each&& each) {
-  for (std::int64_t i = 0; i < chunk.length; ++i) {
-    if (chunk.is_null(i)) {
-      out.null();
-      continue;
-    }
-    each(chunk.text(i), i);
+  if (chunk.length == 0) return;
+  if (chunk.all_null) {
+    for (std::int64_t i = 0; i < chunk.length; ++i) out.null();
+    return;
   }
+  with_reader(chunk, [&](const auto& read) {
+    if (chunk.validity == nullptr) {
+      for (std::int64_t i = 0; i < chunk.length; ++i) each(read(i), i);
+      return;
+    }
+    for (std::int64_t i = 0; i < chunk.length; ++i) {
+      if (chunk.is_null(i)) {
+        out.null();
+        continue;
+      }
+      each(read(i), i);
+    }
+  });
+}
+
+// A test of each element into a Bool chunk. Without nulls the bits are set straight
+// into the bitmap, from locals the compiler keeps in registers.
+template <class Test>
+void test_each(const TextChunk& chunk, Builder& out, Test&& test) {
+  if (chunk.validity != nullptr || chunk.all_null || chunk.length == 0)
+    return over_text(chunk, out, [&](std::string_view t, std::int64_t) { out.boolean(test(t)); });
+  const auto [bits, first] = out.add_valid_booleans(chunk.length);
+  with_reader(chunk, [&, bits = bits, first = first](const auto& read) {
+    for (std::int64_t i = 0; i < chunk.length; ++i) {
+      const std::int64_t at = first + i;
+      bits[at >> 3] = static_cast<std::uint8_t>(bits[at >> 3] | (static_cast<unsigned>(test(read(i))) << (at & 7)));
+    }
+  });
 }
 
 // The four lenient and strict operations every document module offers.
 template <class Document>
 void run_document(int which, const TextChunk& chunk, Builder& out) {
   switch (which) {
-    case 0: over_text(chunk, out, [&](std::string_view t, std::int64_t) { out.boolean(Document::is_valid(t)); }); break;
-    case 1: over_text(chunk, out, [&](std::string_view t, std::int64_t) { out.boolean(!Document::is_valid_strict(t)); }); break;
+    case 0: test_each(chunk, out, [](std::string_view t) { return Document::is_valid(t); }); break;
+    case 1: test_each(chunk, out, [](std::string_view t) { return !Document::is_valid_strict(t); }); break;
     case 2:
       over_text(chunk, out, [&](std::string_view t, std::int64_t) {
         const auto formatted = Document::format(t);
@@ -126,11 +153,13 @@ void run_text(Op op, const TextChunk& chunk, const Ufs& ufs, std::int64_t first_
     case Op::RgRemoveSymbols:
       return over_text_with_uf(chunk, ufs, first_row, out,
                                [&](std::string_view t, State uf) { out.text(rg::remove_symbols(t, uf)); });
-    case Op::MunicipioCode:
+    case Op::MunicipioCode: {
+      std::string scratch;
       return over_text_with_uf(chunk, ufs, first_row, out, [&](std::string_view t, State uf) {
-        const Municipio* found = Municipio::from_name(t, uf);
+        const Municipio* found = Municipio::from_name(t, uf, scratch);
         if (found != nullptr) out.int32(static_cast<std::int32_t>(found->ibge_code)); else out.null();
       });
+    }
     case Op::UfCodes:
       return over_text(chunk, out, [&](std::string_view t, std::int64_t) {
         const auto state = State::from_abbreviation(t);
@@ -156,14 +185,12 @@ void run_integers(Op op, const IntChunk& chunk, Builder& out) {
 }
 
 void generate(Generated what, std::int64_t count, std::uint8_t cnpj_kind, Builder& out) {
-  out.reserve(count, what == Generated::Cnpj ? 14 : 11);
   RandomSource source = RandomSource::seeded();
-  for (std::int64_t i = 0; i < count; ++i) {
-    switch (what) {
-      case Generated::Cpf: out.text(cpf::generate_from(source).as_str()); break;
-      case Generated::Cnpj: out.text(cnpj::generate_from(source, static_cast<cnpj::CnpjKind>(cnpj_kind)).as_str()); break;
-      case Generated::Cep: out.text(cep::generate_from(source).as_str()); break;
-    }
+  switch (what) {
+    case Generated::Cpf: return cpf::generate_many_from(source, out.add_fixed_width_texts(count, 11));
+    case Generated::Cnpj:
+      return cnpj::generate_many_from(source, static_cast<cnpj::CnpjKind>(cnpj_kind), out.add_fixed_width_texts(count, 14));
+    case Generated::Cep: return cep::generate_many_from(source, out.add_fixed_width_texts(count, 8));
   }
 }
 

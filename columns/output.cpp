@@ -87,6 +87,36 @@ void Builder::text(std::string_view value) {
   ++chunk_.length;
 }
 
+std::pair<std::uint8_t*, std::int64_t> Builder::add_valid_booleans(std::int64_t count) {
+  const std::int64_t first = chunk_.length;
+  const auto bytes = static_cast<std::size_t>((first + count + 7) / 8);
+  if (!chunk_.validity.empty()) {
+    chunk_.validity.resize(bytes, 0);
+    for (std::int64_t i = first; i < first + count; ++i)
+      chunk_.validity[static_cast<std::size_t>(i >> 3)] |= static_cast<std::uint8_t>(1u << (i & 7));
+  }
+  chunk_.bits.resize(bytes, 0);
+  chunk_.length += count;
+  return {chunk_.bits.data(), first};
+}
+
+std::span<char> Builder::add_fixed_width_texts(std::int64_t count, std::size_t width) {
+  const std::size_t start = chunk_.data.size();
+  const std::size_t total = start + static_cast<std::size_t>(count) * width;
+  if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw ColumnError(ColumnError::Kind::Overflow, "the text of one result chunk exceeds 2 GiB");
+  for (std::int64_t i = chunk_.length; !chunk_.validity.empty() && i < chunk_.length + count; ++i) {
+    if ((i & 7) == 0) chunk_.validity.push_back(0);
+    chunk_.validity.back() = static_cast<std::uint8_t>(chunk_.validity.back() | (1u << (i & 7)));
+  }
+  chunk_.data.resize(total);
+  chunk_.offsets.reserve(chunk_.offsets.size() + static_cast<std::size_t>(count));
+  for (std::int64_t i = 1; i <= count; ++i)
+    chunk_.offsets.push_back(static_cast<std::int32_t>(start + static_cast<std::size_t>(i) * width));
+  chunk_.length += count;
+  return {chunk_.data.data() + start, total - start};
+}
+
 const char* arrow_format(OutKind kind) noexcept {
   switch (kind) {
     case OutKind::Bool: return "b";

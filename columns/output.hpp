@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "columns/arrow_abi.h"
@@ -66,6 +68,13 @@ class Builder {
     ++chunk_.length;
   }
   void text(std::string_view value);
+  // Appends `count` valid elements, all false, to a Bool chunk, and returns the values
+  // bitmap with the bit number of the first of them: a kernel over a chunk without
+  // nulls sets its bits there, with nothing else to keep per element.
+  [[nodiscard]] std::pair<std::uint8_t*, std::int64_t> add_valid_booleans(std::int64_t count);
+  // Appends `count` valid texts of `width` bytes each to a Text chunk and returns
+  // their bytes, for the caller to fill.
+  [[nodiscard]] std::span<char> add_fixed_width_texts(std::int64_t count, std::size_t width);
   void int32(std::int32_t value) {
     mark(true);
     chunk_.ints.push_back(value);

@@ -77,6 +77,7 @@ def _to_pandas(series: Any, result: Any, kind: str) -> Any:
     """The result as a Series of the input's index and name."""
     pd = _loaded("pandas")
     if isinstance(result, list):
+        dtype: Any
         if kind == "bool":
             dtype = "boolean" if None in result else bool
         elif kind == "int":

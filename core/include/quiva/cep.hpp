@@ -66,6 +66,8 @@ std::ostream& operator<<(std::ostream& out, const Cep& cep);  // the formatted f
 [[nodiscard]] std::string generate_string_for_region(PostalRegion region);
 [[nodiscard]] std::string generate_string_for_state(State state);
 [[nodiscard]] Cep generate_from(RandomSource& source);
+// Fills `out` (a multiple of 8 bytes) with generate_from's CEPs, 8 digits each.
+void generate_many_from(RandomSource& source, std::span<char> out);
 [[nodiscard]] Cep generate_for_region_from(RandomSource& source, PostalRegion region);
 [[nodiscard]] Cep generate_for_state_from(RandomSource& source, State state);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,5 +63,9 @@ std::ostream& operator<<(std::ostream& out, const Cnpj& cnpj);  // the formatted
 [[nodiscard]] std::string generate_string(CnpjKind kind);
 [[nodiscard]] Cnpj generate_from(RandomSource& source, CnpjKind kind);
 [[nodiscard]] Cnpj generate_matriz_from(RandomSource& source, CnpjKind kind);
+// Fills `out` (a multiple of 14 bytes) with CNPJs of the kind, 14 characters each,
+// with the distribution of generate_from but several base characters taken from each
+// draw (twelve digits from one; six alphanumerics from each of two).
+void generate_many_from(RandomSource& source, CnpjKind kind, std::span<char> out);
 
 }  // namespace quiva::cnpj

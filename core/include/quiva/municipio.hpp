@@ -25,6 +25,9 @@ struct Municipio {
   // The municipality of `state` whose name has the same name key as `name` (see
   // municipio_name_key); nullptr when none has, or when two of the state's would.
   [[nodiscard]] static const Municipio* from_name(std::string_view name, State state);
+  // The same, building the key in `scratch`: a caller matching many names reuses one
+  // buffer.
+  [[nodiscard]] static const Municipio* from_name(std::string_view name, State state, std::string& scratch);
   [[nodiscard]] static std::uint32_t count() noexcept;
 
   [[nodiscard]] bool is_capital() const noexcept;

@@ -186,6 +186,14 @@ std::string remove_symbols(std::string_view text) { return keep_ascii_digits(tex
 
 Cep generate_from(RandomSource& source) { return from_value(source.below_u32(ALL_CEPS)); }
 
+void generate_many_from(RandomSource& source, std::span<char> out) {
+  if (out.size() % 8 != 0) fail_internal("internal error: CEP output is not a whole number of CEPs");
+  for (std::size_t at = 0; at < out.size(); at += 8) {
+    const Cep cep = generate_from(source);
+    std::copy(cep.as_str().begin(), cep.as_str().end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
 Cep generate_for_region_from(RandomSource& source, PostalRegion region) {
   return from_value(static_cast<std::uint32_t>(region) * CEPS_PER_REGION + source.below_u32(CEPS_PER_REGION));
 }

@@ -13,6 +13,10 @@
 #include "quiva/text.hpp"
 
 namespace quiva {
+
+// Appends the name key of `text` to `out` (municipio_name_key without the clearing).
+void append_name_key(std::string_view text, std::string& out);
+
 namespace {
 
 using folding_data::Fold;
@@ -57,21 +61,16 @@ bool is_separator(char32_t c) noexcept {
 // One entry per (state, key); a key two names of one state share is recorded as
 // ambiguous so that neither is guessed.
 struct NameIndex {
-  static constexpr std::uint32_t AMBIGUOUS = 0;
-  std::unordered_map<std::string, std::uint32_t> codes;
-
-  static std::string slot(State state, std::string_view key) {
-    std::string s(1, static_cast<char>(state.index()));
-    s.append(key);
-    return s;
-  }
+  // Keyed by the state's index as one byte, then the name key; nullptr: ambiguous.
+  std::unordered_map<std::string, const Municipio*> records;
 
   NameIndex() {
-    std::string key;
+    std::string slot;
     for (const Municipio& m : municipios()) {
-      municipio_name_key(m.name, key);
-      const auto [at, inserted] = codes.emplace(slot(m.state, key), m.ibge_code);
-      if (!inserted) at->second = AMBIGUOUS;
+      slot.assign(1, static_cast<char>(m.state.index()));
+      append_name_key(m.name, slot);
+      const auto [at, inserted] = records.emplace(slot, &m);
+      if (!inserted) at->second = nullptr;
     }
   }
 };
@@ -83,11 +82,11 @@ const NameIndex& name_index() {
 
 }  // namespace
 
-void municipio_name_key(std::string_view text, std::string& out) {
-  out.clear();
+void append_name_key(std::string_view text, std::string& out) {
+  const std::size_t start = out.size();
   bool pending_space = false;
   const auto put = [&](auto&& append) {
-    if (pending_space && !out.empty()) out.push_back(' ');
+    if (pending_space && out.size() > start) out.push_back(' ');
     pending_space = false;
     append();
   };
@@ -119,22 +118,28 @@ void municipio_name_key(std::string_view text, std::string& out) {
   }
 }
 
+void municipio_name_key(std::string_view text, std::string& out) {
+  out.clear();
+  append_name_key(text, out);
+}
+
 std::string municipio_name_key(std::string_view text) {
   std::string out;
   municipio_name_key(text, out);
   return out;
 }
 
+const Municipio* Municipio::from_name(std::string_view name, State state, std::string& scratch) {
+  scratch.assign(1, static_cast<char>(state.index()));
+  append_name_key(name, scratch);
+  const auto& records = name_index().records;
+  const auto found = records.find(scratch);
+  return found == records.end() ? nullptr : found->second;
+}
+
 const Municipio* Municipio::from_name(std::string_view name, State state) {
-  thread_local std::string slot;
-  slot.assign(1, static_cast<char>(state.index()));
-  thread_local std::string key;
-  municipio_name_key(name, key);
-  slot.append(key);
-  const auto& codes = name_index().codes;
-  const auto found = codes.find(slot);
-  if (found == codes.end() || found->second == NameIndex::AMBIGUOUS) return nullptr;
-  return from_ibge_code(found->second);
+  std::string scratch;
+  return from_name(name, state, scratch);
 }
 
 }  // namespace quiva
