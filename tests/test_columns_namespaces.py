@@ -106,11 +106,18 @@ def _extra_for_polars(spec, per_row):
     return (pl.col("uf"),) if per_row else (quiva.State.SP,)
 
 
-@pytest.mark.parametrize("per_row", [False, True], ids=["one-state", "state-column"])
-@pytest.mark.parametrize("spec", COLUMN_FUNCTIONS, ids=NAMES)
+# Functions with a state are run with one state for all rows and with a column of states.
+EXPRESSION_CASES = [(spec, False) for spec in COLUMN_FUNCTIONS] + [
+    (spec, True) for spec in COLUMN_FUNCTIONS if spec.extra
+]
+
+
+@pytest.mark.parametrize(
+    "spec, per_row",
+    EXPRESSION_CASES,
+    ids=[spec.name + ("-state-column" if per_row else "") for spec, per_row in EXPRESSION_CASES],
+)
 def test_polars_expression_eager_and_lazy(polars_namespace, spec, per_row):
-    if per_row and not spec.extra:
-        pytest.skip("no per-row argument")
     frame = _polars_frame(spec)
     column, _ = arguments(spec)
     uf = pa.array(UFS[: len(column)]) if per_row else quiva.State.SP
