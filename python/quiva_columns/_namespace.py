@@ -7,7 +7,8 @@ functions are generated from this table, so a column function added to
 ``quiva_columns`` needs one row here to appear under ``.quiva`` and in DuckDB.
 """
 
-from typing import NamedTuple, Tuple
+import inspect
+from typing import Any, Callable, NamedTuple, Tuple
 
 
 class ColumnFunction(NamedTuple):
@@ -65,3 +66,14 @@ def describe(spec: ColumnFunction, receiver: str) -> str:
         f"{spec.name}({params.lstrip(', ')})\n\n"
         f"quiva_columns.{spec.name}({receiver}{params}), applied to this column."
     )
+
+
+def as_method(spec: ColumnFunction, method: Callable[..., Any], receiver: str) -> Callable[..., Any]:
+    """Names ``method`` after ``spec`` and gives it the signature it really accepts
+    (``self`` and the extra parameters), for help(), editors and stubtest."""
+    method.__name__ = method.__qualname__ = spec.name
+    method.__doc__ = describe(spec, receiver)
+    parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+    parameters += [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for name in spec.extra]
+    method.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
+    return method

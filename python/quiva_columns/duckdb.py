@@ -66,11 +66,14 @@ def register(
             f"unknown column function(s): {', '.join(sorted(unknown))} "
             f"(accepted: {', '.join(FUNCTION_NAMES)})"
         )
+    # DuckDB's own annotations vary between releases (enums or strings for the keyword
+    # arguments); the strings are accepted by every release that has Arrow functions.
+    target: Any = connection
     for spec in COLUMN_FUNCTIONS:
         if spec.name not in wanted:
             continue
         parameters = [_ARGUMENT_TYPES[spec.argument]] + ["VARCHAR" for _ in spec.extra]
-        connection.create_function(
+        target.create_function(
             prefix + spec.name,
             _udf(spec),
             parameters,

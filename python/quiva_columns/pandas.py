@@ -15,10 +15,10 @@ Importing ``quiva_columns`` alone never imports pandas; only this module does.
 
 from typing import Any, Callable
 
-import pandas as _pd
+import pandas as _pd  # type: ignore[import-untyped, unused-ignore]
 
 import quiva_columns as _columns
-from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, bind_extra, describe
+from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, as_method, bind_extra
 
 __all__ = ["QuivaSeriesAccessor"]
 
@@ -35,9 +35,7 @@ def _method(spec: ColumnFunction) -> Callable[..., Any]:
         extra = bind_extra(spec, args, kwargs)
         return getattr(_columns, spec.name)(self._series, *extra)
 
-    method.__name__ = method.__qualname__ = spec.name
-    method.__doc__ = describe(spec, "series")
-    return method
+    return as_method(spec, method, "series")
 
 
 for _spec in COLUMN_FUNCTIONS:

@@ -19,7 +19,7 @@ from typing import Any, Callable, Sequence
 import polars as _pl
 
 import quiva_columns as _columns
-from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, bind_extra, describe
+from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, as_method, bind_extra
 
 __all__ = ["QuivaExprNamespace", "QuivaSeriesNamespace", "result_dtype"]
 
@@ -78,18 +78,14 @@ def _expr_method(spec: ColumnFunction) -> Callable[..., _pl.Expr]:
 
         return _pl.map_batches(exprs, call, return_dtype=dtype, is_elementwise=True)
 
-    method.__name__ = method.__qualname__ = spec.name
-    method.__doc__ = describe(spec, "expr")
-    return method
+    return as_method(spec, method, "expr")
 
 
 def _series_method(spec: ColumnFunction) -> Callable[..., _pl.Series]:
     def method(self: QuivaSeriesNamespace, *args: Any, **kwargs: Any) -> _pl.Series:
         return _apply(spec, self._series, bind_extra(spec, args, kwargs))
 
-    method.__name__ = method.__qualname__ = spec.name
-    method.__doc__ = describe(spec, "series")
-    return method
+    return as_method(spec, method, "series")
 
 
 for _spec in COLUMN_FUNCTIONS:
