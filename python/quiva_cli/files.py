@@ -31,8 +31,11 @@ TEXT_TYPES = (pa.string(), pa.large_string(), pa.string_view())
 
 # Bytes of CSV or JSON lines parsed per batch, and rows per Parquet batch: what bounds
 # the memory of a run.
-BLOCK_SIZE = 4 << 20
+BLOCK_SIZE = 1 << 20
 PARQUET_BATCH_ROWS = 128 * 1024
+# A Parquet row group whose columns decode to at most this many bytes is read at once;
+# a bigger one is read in slices of PARQUET_BATCH_ROWS rows.
+WHOLE_ROW_GROUP_BYTES = 64 << 20
 
 
 class Problem(Exception):
@@ -130,27 +133,33 @@ class Source:
         self._read = self._wanted if self._only_wanted else None
         metadata = self._parquet.metadata
         indices = [i for i, name in enumerate(schema.names) if self._read is None or name in self._read]
+        leaves = _leaf_indices(metadata, indices)
+        # Per row group: bytes to read (for progress) and bytes once decoded (for memory).
         self._group_bytes = []
+        self._group_decoded = []
         for g in range(metadata.num_row_groups):
             group = metadata.row_group(g)
-            if self._read is None:
-                self._group_bytes.append(group.total_byte_size)
-            else:
-                self._group_bytes.append(
-                    sum(group.column(i).total_compressed_size for i in _leaf_indices(metadata, indices))
-                )
+            self._group_bytes.append(sum(group.column(i).total_compressed_size for i in leaves))
+            self._group_decoded.append(sum(group.column(i).total_uncompressed_size for i in leaves))
         self.total_bytes = sum(self._group_bytes) or None
 
     def _parquet_batches(self) -> Iterator[Tuple[pa.RecordBatch, int]]:
         done = 0
         for group, size in enumerate(self._group_bytes):
-            rows = self._parquet.metadata.row_group(group).num_rows or 1
-            seen = 0
-            for batch in self._parquet.iter_batches(
-                batch_size=PARQUET_BATCH_ROWS, row_groups=[group], columns=self._read, use_threads=True
-            ):
-                seen += batch.num_rows
-                yield batch, done + size * seen // rows
+            if self._group_decoded[group] <= WHOLE_ROW_GROUP_BYTES:
+                # A row group of ordinary size is read whole: it decodes with half the
+                # work of reading it in slices.
+                table = self._parquet.read_row_group(group, columns=self._read, use_threads=True)
+                for batch in table.to_batches():
+                    yield batch, done + size
+            else:
+                rows = self._parquet.metadata.row_group(group).num_rows or 1
+                seen = 0
+                for batch in self._parquet.iter_batches(
+                    batch_size=PARQUET_BATCH_ROWS, row_groups=[group], columns=self._read, use_threads=True
+                ):
+                    seen += batch.num_rows
+                    yield batch, done + size * seen // rows
             done += size
 
     # CSV -----------------------------------------------------------------------------

@@ -64,16 +64,23 @@ def _caller(
     state = _state(uf) if uf is not None else None
 
     def call(batch: pa.RecordBatch) -> pa.Array:
-        values = batch.column(column)
+        values = _decoded(batch.column(column))
         if state is not None:
             result = function(values, state)
         elif uf_column is not None:
-            result = function(values, batch.column(uf_column))
+            result = function(values, _decoded(batch.column(uf_column)))
         else:
             result = function(values)
         return result if isinstance(result, pa.Array) else pa.array(result)
 
     return call
+
+
+def _decoded(values: pa.Array) -> pa.Array:
+    # Parquet writers often store repetitive text dictionary-encoded (pandas categories).
+    if pa.types.is_dictionary(values.type):
+        return values.cast(values.type.value_type)
+    return values
 
 
 def _progress(err: Console, total: Optional[int]) -> Progress:

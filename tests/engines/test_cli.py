@@ -174,6 +174,22 @@ def test_check_rg_with_one_state_and_with_a_state_column(tmp_path):
     assert summary(by_column.stdout) == {"rows": 3, "valid": 1, "invalid": 1, "null": 1}
 
 
+def test_check_reads_dictionary_encoded_parquet(tmp_path):
+    # pandas categories and many writers store repetitive text as a dictionary.
+    table = pa.table({
+        "cpf": pa.array(["529.982.247-25", "529.982.247-26", None, "529.982.247-25"]).dictionary_encode(),
+        "rg": pa.array(["246781314", "x", "246781314", None]),
+        "uf": pa.array(["SP", "SP", "XX", "SP"]).dictionary_encode(),
+    })
+    source = tmp_path / "dictionary.parquet"
+    pq.write_table(table, source)
+    cpf = run("check", "cpf", source, "-c", "cpf")
+    assert summary(cpf.stdout) == {"rows": 4, "valid": 2, "invalid": 1, "null": 1}
+    rg = run("check", "rg", source, "-c", "rg", "--uf-column", "uf")
+    assert rg.returncode == 0, rg.stderr
+    assert summary(rg.stdout)["rows"] == 4
+
+
 @pytest.mark.parametrize("out_fmt", FORMATS)
 @pytest.mark.parametrize("invalid, expected_bad", [("keep", "12345"), ("null", None)], ids=["keep", "null"])
 def test_format_writes_a_formatted_copy(tmp_path, out_fmt, invalid, expected_bad):
@@ -310,42 +326,56 @@ def test_a_failed_run_leaves_no_half_written_file(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["late-error.csv", "out.csv"]
 
 
-def _peak_rss_kib(args):
-    """Runs the command and returns its exit status and peak resident memory (KiB)."""
-    process = subprocess.Popen([*COMMAND, *map(str, args)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    process.stderr.close()
-    return process.returncode, usage.ru_maxrss
+# Runs the command in this interpreter's place and reports its own peak resident memory
+# (VmHWM belongs to the process image, so, unlike a child's rusage, it does not start
+# from the size of the parent that forked it).
+PEAK_WRAPPER = """
+import atexit, runpy, sys
+def report():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM"):
+                sys.stderr.write("peak-kib " + line.split()[1] + "\\n")
+atexit.register(report)
+sys.argv = ["quiva", *sys.argv[1:]]
+runpy.run_module("quiva_cli", run_name="__main__")
+"""
 
 
-def test_memory_stays_bounded_by_a_batch_on_a_big_file(tmp_path):
-    # 3,000,000 rows of about 80 bytes (some 240 MB as CSV): a run that held the file,
-    # or its column, in memory would grow by hundreds of MB.
-    rows = 3_000_000
+def _peak_mib(*args):
+    done = subprocess.run([sys.executable, "-c", PEAK_WRAPPER, *map(str, args)], capture_output=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    return int(done.stderr.decode().split("peak-kib ")[-1]) / 1024
+
+
+def _big_table(rows):
     import numpy as np
 
     rng = np.random.default_rng(7)
     cpfs = np.tile(np.array(["529.982.247-25", "11144477735", "529.982.247-26", None], dtype=object), rows // 4)
     filler = pa.array(rng.integers(10**17, 10**18, size=rows).astype(str)).cast(pa.string())
-    table = pa.table({"cpf": pa.array(cpfs, pa.string()), "a": filler, "b": filler, "c": filler})
-    big_csv = tmp_path / "big.csv"
-    pa_csv.write_csv(table, big_csv)
-    big_parquet = tmp_path / "big.parquet"
-    pq.write_table(table, big_parquet, row_group_size=256 * 1024)
-    del table, filler, cpfs
-    small = write(tmp_path / "small.csv", ROWS)
+    return pa.table({"cpf": pa.array(cpfs, pa.string()), "a": filler, "b": filler, "c": filler})
 
-    _, baseline = _peak_rss_kib(["check", "cpf", small, "-c", "cpf"])
-    assert os.path.getsize(big_csv) > 200 * 1024 * 1024
-    for source in (big_csv, big_parquet):
-        code, peak = _peak_rss_kib(
-            ["check", "cpf", source, "-c", "cpf", "--invalid-out", tmp_path / f"bad{source.suffix}"]
-        )
-        assert code == 0
-        grown_mib = (peak - baseline) / 1024
-        assert grown_mib < 120, f"{source.name}: grew {grown_mib:.0f} MiB over a small file's run"
-        assert pq.ParquetFile(big_parquet).metadata.num_rows == rows
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads VmHWM from /proc")
+@pytest.mark.parametrize("fmt", ["csv", "parquet"])
+def test_memory_does_not_grow_with_the_file(tmp_path, fmt):
+    # The same rows, 1,000,000 and 3,000,000 of them (about 80 and 240 MB of data): a run
+    # that held the file, or its column, would peak some 160 MB higher on the bigger one;
+    # a streaming run peaks at the same height (its batches, buffers and libraries).
+    peaks = {}
+    for rows in (1_000_000, 3_000_000):
+        table = _big_table(rows)
+        source = tmp_path / f"big-{rows}.{fmt}"
+        if fmt == "csv":
+            pa_csv.write_csv(table, source)
+        else:
+            pq.write_table(table, source, row_group_size=128 * 1024)
+        del table
+        peaks[rows] = _peak_mib("check", "cpf", source, "-c", "cpf", "--invalid-out", tmp_path / f"bad.{fmt}")
+        source.unlink()
+    grown = peaks[3_000_000] - peaks[1_000_000]
+    assert grown < 50, f"peak {peaks[1_000_000]:.0f} MiB for 1 M rows, {peaks[3_000_000]:.0f} MiB for 3 M"
 
 
 def test_progress_bar_on_a_terminal(tmp_path):
