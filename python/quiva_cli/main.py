@@ -35,10 +35,6 @@ from quiva_cli.files import Problem, Sink, Source, format_of
 KINDS = ("cpf", "cnpj", "cep", "rg")
 GENERATE_BATCH = 1 << 20
 
-# A kind's validity check is quiva_columns.<kind>_is_valid (or _is_valid_strict); RG takes
-# its state as a second argument.
-
-
 def _state(abbreviation: str) -> Any:
     state = quiva.state_from_abbreviation(abbreviation)
     if state is None:
@@ -140,6 +136,8 @@ def check(
     """Count the valid, invalid and null documents of KIND (cpf, cnpj, cep, rg) in the
     column NAME of FILE (.csv, .parquet, .jsonl; '-' reads CSV from standard input)."""
     extra = _uf_columns(kind, uf, uf_column)
+    if invalid_out == "-":
+        raise Problem("--invalid-out needs a file: standard output carries the summary")
     function = getattr(quiva_columns, f"{kind}_is_valid_strict" if strict else f"{kind}_is_valid")
     call = _caller(function, column, uf, uf_column)
     source = Source(file, [column, *extra], only_wanted=invalid_out is None)
@@ -207,10 +205,6 @@ def format_command(
     source = Source(file, [column, *extra], only_wanted=False)
     index = source.schema.get_field_index(column)
     schema = source.schema.set(index, pa.field(column, pa.string()))
-    if os.path.abspath(output) == os.path.abspath(file) and output != "-":
-        # Reading and writing one file at once is safe here (the copy is renamed over
-        # the original only at the end), but say nothing surprising: it is allowed.
-        pass
     sink = Sink(output, out_format, schema)
     err = _err()
     try:

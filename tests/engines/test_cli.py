@@ -262,6 +262,7 @@ MISTAKES = [
     (["check", "rg", "{csv}", "-c", "cpf", "--uf", "ZZ"], "unknown state 'ZZ'"),
     (["check", "cpf", "{csv}", "-c", "cpf", "--uf", "SP"], "apply to rg only"),
     (["check", "cpf", "{csv}"], "Missing option '--column'"),
+    (["check", "cpf", "{csv}", "-c", "cpf", "--invalid-out", "-"], "--invalid-out needs a file"),
     (["format", "cpf", "{csv}", "-c", "cpf", "-o", "{dir}/out.txt"], "cannot tell the format"),
     (["format", "cpf", "{csv}", "-c", "cpf", "-o", "{dir}/no/such/out.csv"], "no such directory"),
     (["generate", "cpf", "-n", "-3"], "-3 is not in the range x>=0"),
