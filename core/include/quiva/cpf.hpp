@@ -60,6 +60,9 @@ std::ostream& operator<<(std::ostream& out, const Cpf& cpf);  // the formatted f
 [[nodiscard]] bool is_valid(std::string_view text) noexcept;
 [[nodiscard]] std::optional<CpfError> is_valid_strict(std::string_view text) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the ###.###.###-## form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 14> out) noexcept;
 [[nodiscard]] std::string remove_symbols(std::string_view text);
 [[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
 
