@@ -51,6 +51,11 @@ _NAMES = {name: ctypes.create_string_buffer(name) for name in
           (b"arrow_schema", b"arrow_array", b"arrow_array_stream")}
 
 
+def forget() -> None:
+    """Drop what _keep holds; only once no capsule made here can still be read."""
+    _keep.clear()
+
+
 def capsule(struct, name: bytes):
     _keep.append(struct)
     return _capsule_new(ctypes.addressof(struct), ctypes.addressof(_NAMES[name]), None)
