@@ -29,7 +29,10 @@ std::string accepted(Want want) {
 }
 
 std::string quoted_format(const ArrowSchema& schema) {
-  return schema.format == nullptr ? std::string("(none)") : "'" + std::string(schema.format) + "'";
+  if (schema.format == nullptr) return "(none)";
+  std::string quoted(1, '\'');
+  quoted.append(schema.format).push_back('\'');
+  return quoted;
 }
 
 // The common checks of every array the kernels read.

@@ -1,5 +1,7 @@
 #include "columns/kernels.hpp"
 
+#include <array>
+#include <span>
 #include <string_view>
 
 #include "quiva/cep.hpp"
@@ -59,8 +61,8 @@ void run_document(int which, const TextChunk& chunk, Builder& out) {
     case 1: test_each(chunk, out, [](std::string_view t) { return !Document::is_valid_strict(t); }); break;
     case 2:
       over_text(chunk, out, [&](std::string_view t, std::int64_t) {
-        const auto formatted = Document::format(t);
-        if (formatted) out.text(*formatted); else out.null();
+        std::array<char, Document::FORMATTED> formatted;
+        if (Document::format_into(t, formatted)) out.text({formatted.data(), formatted.size()}); else out.null();
       });
       break;
     default: over_text(chunk, out, [&](std::string_view t, std::int64_t) { out.text(Document::remove_symbols(t)); });
@@ -68,18 +70,24 @@ void run_document(int which, const TextChunk& chunk, Builder& out) {
 }
 
 struct CpfRules {
+  static constexpr std::size_t FORMATTED = 14;
+  static bool format_into(std::string_view t, std::span<char, FORMATTED> out) noexcept { return cpf::format_into(t, out); }
   static bool is_valid(std::string_view t) noexcept { return cpf::is_valid(t); }
   static auto is_valid_strict(std::string_view t) noexcept { return cpf::is_valid_strict(t); }
   static auto format(std::string_view t) { return cpf::format(t); }
   static auto remove_symbols(std::string_view t) { return cpf::remove_symbols(t); }
 };
 struct CnpjRules {
+  static constexpr std::size_t FORMATTED = 18;
+  static bool format_into(std::string_view t, std::span<char, FORMATTED> out) noexcept { return cnpj::format_into(t, out); }
   static bool is_valid(std::string_view t) noexcept { return cnpj::is_valid(t); }
   static auto is_valid_strict(std::string_view t) noexcept { return cnpj::is_valid_strict(t); }
   static auto format(std::string_view t) { return cnpj::format(t); }
   static auto remove_symbols(std::string_view t) { return cnpj::remove_symbols(t); }
 };
 struct CepRules {
+  static constexpr std::size_t FORMATTED = 9;
+  static bool format_into(std::string_view t, std::span<char, FORMATTED> out) noexcept { return cep::format_into(t, out); }
   static bool is_valid(std::string_view t) noexcept { return cep::is_valid(t); }
   static auto is_valid_strict(std::string_view t) noexcept { return cep::is_valid_strict(t); }
   static auto format(std::string_view t) { return cep::format(t); }

@@ -492,12 +492,16 @@ struct GatheredText {
     Py_UCS4 buffer[64];
     if (length <= 64) {
       if (PyUnicode_AsUCS4(text, buffer, 64, 0) == nullptr) throw PythonError{};
+      const std::size_t start = data.size();
+      data.resize(start + static_cast<std::size_t>(length));
+      char* out = data.data() + start;
       Py_UCS4 high = 0;
-      for (Py_ssize_t i = 0; i < length; ++i) high |= buffer[i];
-      if (high < 0x80) {
-        for (Py_ssize_t i = 0; i < length; ++i) data.push_back(static_cast<char>(buffer[i]));
-        return;
+      for (Py_ssize_t i = 0; i < length; ++i) {
+        high |= buffer[i];
+        out[i] = static_cast<char>(buffer[i]);
       }
+      if (high < 0x80) return;
+      data.resize(start);
     }
     Ref bytes = check(PyUnicode_AsUTF8String(text));
     char* raw = nullptr;
@@ -527,7 +531,7 @@ void set_bit(std::vector<std::uint8_t>& bits, Py_ssize_t i, bool value) {
   fail_type("element " + std::to_string(i) + " is of type '" + type_name(item) + "', expected " + expected);
 }
 
-Result run_on_text_list(Op op, PyObject* sequence, const UfArgument& uf) {
+GatheredText gather_text(PyObject* sequence) {
   const Py_ssize_t size = size_of(sequence);
   GatheredText gathered;
   gathered.offsets.reserve(static_cast<std::size_t>(size) + 1);
@@ -545,6 +549,10 @@ Result run_on_text_list(Op op, PyObject* sequence, const UfArgument& uf) {
     }
     gathered.offsets.push_back(static_cast<std::int64_t>(gathered.data.size()));
   }
+  return gathered;
+}
+
+Result run_on_text_list(Op op, const GatheredText& gathered, Py_ssize_t size, const UfArgument& uf) {
   TextChunk chunk;
   chunk.type = ColumnType::LargeUtf8;
   chunk.length = size;
@@ -602,10 +610,30 @@ PyObject* apply_list(PyObject*, PyObject* args) {
     const Op op = read_op(number);
     if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) fail_type("expected a list or tuple");
     const UfArgument uf(uf_object, op);
-    Result result = input_kind(op) == Want::Text ? run_on_text_list(op, sequence, uf)
-                                                 : run_on_integer_list(op, sequence, uf);
-    if (op == Op::UfCodes) return answer(nullptr, op, std::move(result));
-    return to_list(result);
+    if (input_kind(op) == Want::Integers) return to_list(run_on_integer_list(op, sequence, uf));
+    // A snapshot of a list: the kernel runs without the lock, and another thread may
+    // change the list meanwhile; the items answered below must be those that were read.
+    const bool reuses_items = out_kind(op) == OutKind::Text;
+    Ref snapshot = reuses_items && PyList_Check(sequence) ? check(PySequence_Tuple(sequence)) : Ref::borrow(sequence);
+    sequence = snapshot.get();
+    const GatheredText gathered = gather_text(sequence);
+    const Result result = run_on_text_list(op, gathered, size_of(sequence), uf);
+    if (op == Op::UfCodes) return answer(nullptr, op, Result(result));
+    if (result.kind != OutKind::Text) return to_list(result);
+    // A text that comes out as it went in (a CPF already formatted) is answered with
+    // the caller's own str: equal, immutable, and no new object to make.
+    const Chunk& chunk = *result.chunks[0];
+    Ref list = check(PyList_New(static_cast<Py_ssize_t>(chunk.length)));
+    for (std::int64_t i = 0; i < chunk.length; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      const std::string_view input(gathered.data.data() + gathered.offsets[at],
+                                   static_cast<std::size_t>(gathered.offsets[at + 1] - gathered.offsets[at]));
+      const bool same = !chunk.is_null(i) && chunk.text(i) == input;
+      PyObject* item = same ? item_of(sequence, static_cast<Py_ssize_t>(i)) : nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i),
+                     same ? Ref::borrow(item).release() : element_to_python(chunk, i).release());
+    }
+    return list;
   });
 }
 

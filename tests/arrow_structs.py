@@ -51,6 +51,11 @@ _NAMES = {name: ctypes.create_string_buffer(name) for name in
           (b"arrow_schema", b"arrow_array", b"arrow_array_stream")}
 
 
+def forget() -> None:
+    """Drop what _keep holds; only once no capsule made here can still be read."""
+    _keep.clear()
+
+
 def capsule(struct, name: bytes):
     _keep.append(struct)
     return _capsule_new(ctypes.addressof(struct), ctypes.addressof(_NAMES[name]), None)
@@ -145,6 +150,7 @@ class FailingStream:
         self.message = ctypes.create_string_buffer(message)
         self.stream_releases = 0
         self.next_calls = 0
+        self.on_next = None  # called at each get_next, before it answers
 
     def __arrow_c_stream__(self, requested_schema=None):
         def get_schema(stream, out):
@@ -155,6 +161,8 @@ class FailingStream:
 
         def get_next(stream, out):
             self.next_calls += 1
+            if self.on_next is not None:
+                self.on_next()
             if self.arrays:
                 struct = self.arrays.pop(0)
                 _keep.append(struct)

@@ -150,3 +150,24 @@ def test_uf_as_state_or_column(uf):
         assert codes == [3550308, 3509502, 3548500, 3518800]
     arrow_uf = pa.chunked_array([["SP"], ["SP", "SP", "SP"]])
     assert qc.municipio_code(pa.array(names), arrow_uf).to_pylist() == [3550308, 3509502, 3548500, 3518800]
+
+
+@pytest.mark.parametrize("make", [
+    lambda: pd.Series([3550308, None]),  # float64 with NaN, as pandas stores a gap
+    lambda: pd.Series([3550308, None], dtype="Int64"),
+    lambda: pd.Series([3550308, None], dtype=pd.ArrowDtype(pa.int32())),
+    lambda: pl.Series("code", [3550308, None]),
+    lambda: pa.chunked_array([[3550308], [None]], pa.uint32()),
+    lambda: [3550308, None],
+], ids=["pandas-float", "pandas-Int64", "pandas-arrow-int32", "polars", "pyarrow-uint32", "list"])
+def test_integer_code_columns(make):
+    result = qc.municipio_name(make())
+    values = result if isinstance(result, list) else list(result.to_pylist() if hasattr(result, "to_pylist")
+                                                          else result.to_list() if hasattr(result, "to_list")
+                                                          else result.tolist())
+    assert [None if pd.isna(v) else v for v in values] == ["São Paulo", None]
+
+
+def test_pandas_float_code_that_is_not_whole():
+    with pytest.raises(TypeError, match="element 0 is of type 'float', expected int or None"):
+        qc.municipio_name(pd.Series([3550308.5]))

@@ -135,6 +135,17 @@ def test_malformed_chunk_mid_stream_releases_everything():
     stream.arrays.clear()
 
 
+def test_stream_is_read_one_chunk_at_a_time():
+    # Each chunk is released before the next is asked for, so a long stream needs the
+    # memory of one input chunk at a time (plus the output).
+    releases = Releases()
+    stream = FailingStream(schema(b"u"), [utf8(releases) for _ in range(5)], code=0)
+    seen = []
+    stream.on_next = lambda: seen.append((stream.next_calls, releases.count))
+    assert len(qc.cpf_is_valid(stream)) == 10
+    assert seen == [(n, n - 1) for n in range(1, 7)]
+
+
 def test_stream_that_ends_is_read_whole():
     releases = Releases()
     stream = FailingStream(schema(b"u"), [utf8(releases), utf8(releases)], code=0)

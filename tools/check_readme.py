@@ -34,14 +34,17 @@ def main():
         for number, code in enumerate(blocks):
             path = pathlib.Path(tmp, f"readme_example_{number}.py")
             path.write_text(code, encoding="utf-8")
-            env = dict(os.environ, MYPYPATH=str(stub_path.parent))
+            # The pure-Python packages (quiva_pydantic) come from the source tree.
+            env = dict(os.environ, MYPYPATH=os.pathsep.join([str(stub_path.parent), str(ROOT / "python")]))
             typed = subprocess.run(
                 [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull, str(path)],
                 env=env, capture_output=True, text=True)
             if typed.returncode != 0:
                 print(f"README example {number} does not type-check:\n{typed.stdout}{typed.stderr}", file=sys.stderr)
                 status = 1
-            ran = subprocess.run([sys.executable, str(path)], capture_output=True, text=True)
+            path_env = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT / "python")]))
+            ran = subprocess.run([sys.executable, str(path)], capture_output=True, text=True,
+                                 env=dict(os.environ, PYTHONPATH=path_env))
             if ran.returncode != 0:
                 print(f"README example {number} fails:\n{ran.stderr}", file=sys.stderr)
                 status = 1

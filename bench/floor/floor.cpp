@@ -3,7 +3,7 @@
 // parser, its text converter and its result conversion), so that the difference between
 // a quiva function and its floor is the document's own work. Built only for the
 // benchmark; never installed with the package.
-#include "module/frame.hpp"
+#include "module/frame/entries.hpp"
 
 namespace quiva::py {
 namespace {

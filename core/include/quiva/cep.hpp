@@ -40,7 +40,8 @@ class Cep {
   [[nodiscard]] std::string formatted() const;  // #####-###
   [[nodiscard]] std::string masked() const;     // #####-***
   [[nodiscard]] std::uint32_t value() const noexcept;
-  [[nodiscard]] PostalRegion postal_region() const noexcept;
+  // Not noexcept: a first character outside 0-9 is a broken invariant and raises.
+  [[nodiscard]] PostalRegion postal_region() const;
   [[nodiscard]] std::optional<State> state() const noexcept;
 
   friend bool operator==(const Cep&, const Cep&) = default;
@@ -57,6 +58,9 @@ std::ostream& operator<<(std::ostream& out, const Cep& cep);  // the formatted f
 [[nodiscard]] bool is_valid(std::string_view text) noexcept;
 [[nodiscard]] std::optional<CepError> is_valid_strict(std::string_view text) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the #####-### form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 9> out) noexcept;
 [[nodiscard]] std::string remove_symbols(std::string_view text);
 
 [[nodiscard]] Cep generate();

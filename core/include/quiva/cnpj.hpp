@@ -55,6 +55,9 @@ std::ostream& operator<<(std::ostream& out, const Cnpj& cnpj);  // the formatted
 [[nodiscard]] bool is_valid(std::string_view text) noexcept;
 [[nodiscard]] std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the XX.XXX.XXX/XXXX-DD form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 18> out) noexcept;
 [[nodiscard]] std::string remove_symbols(std::string_view text);
 [[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
 

@@ -43,7 +43,8 @@ class Cpf {
   [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
   [[nodiscard]] std::string formatted() const;  // ###.###.###-##
   [[nodiscard]] std::string masked() const;     // ###.***.***-##
-  [[nodiscard]] FiscalRegion fiscal_region() const noexcept;
+  // Not noexcept: a ninth character outside 0-9 is a broken invariant and raises.
+  [[nodiscard]] FiscalRegion fiscal_region() const;
   [[nodiscard]] CheckDigits check_digits() const noexcept;
 
   friend bool operator==(const Cpf&, const Cpf&) = default;
@@ -60,6 +61,9 @@ std::ostream& operator<<(std::ostream& out, const Cpf& cpf);  // the formatted f
 [[nodiscard]] bool is_valid(std::string_view text) noexcept;
 [[nodiscard]] std::optional<CpfError> is_valid_strict(std::string_view text) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the ###.###.###-## form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 14> out) noexcept;
 [[nodiscard]] std::string remove_symbols(std::string_view text);
 [[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
 

@@ -129,7 +129,7 @@ std::uint32_t Cep::value() const noexcept {
   return value;
 }
 
-PostalRegion Cep::postal_region() const noexcept {
+PostalRegion Cep::postal_region() const {
   return postal_region_from_digit(static_cast<std::uint8_t>(digits_[0] - '0'));
 }
 
@@ -176,10 +176,18 @@ std::optional<CepError> is_valid_strict(std::string_view text) noexcept {
   return result.error();
 }
 
-std::optional<std::string> format(std::string_view text) {
+bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
   Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return std::nullopt;
-  return to_string(formatted_of(digits));
+  if (collect_ascii_digits(text, digits) != LENGTH) return false;
+  const auto formatted = formatted_of(digits);
+  std::copy(formatted.begin(), formatted.end(), out.begin());
+  return true;
+}
+
+std::optional<std::string> format(std::string_view text) {
+  std::array<char, FORMATTED_LENGTH> out{};
+  if (!format_into(text, out)) return std::nullopt;
+  return std::string(out.data(), out.size());
 }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }

@@ -223,11 +223,18 @@ std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept {
   return result.error();
 }
 
-std::optional<std::string> format(std::string_view text) {
+bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
   Chars chars{};
-  if (collect_ascii_alphanumerics_upper(text, chars) != LENGTH || !check_digits_are_digits(chars))
-    return std::nullopt;
-  const auto out = layout(chars);
+  if (!read_common_layout(text, chars) && collect_ascii_alphanumerics_upper(text, chars) != LENGTH) return false;
+  if (!check_digits_are_digits(chars)) return false;
+  const auto formatted = layout(chars);
+  std::copy(formatted.begin(), formatted.end(), out.begin());
+  return true;
+}
+
+std::optional<std::string> format(std::string_view text) {
+  std::array<char, FORMATTED_LENGTH> out{};
+  if (!format_into(text, out)) return std::nullopt;
   return std::string(out.data(), out.size());
 }
 

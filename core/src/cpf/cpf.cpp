@@ -116,7 +116,7 @@ std::string Cpf::masked() const {
   return out;
 }
 
-FiscalRegion Cpf::fiscal_region() const noexcept { return from_digit(digit_value(digits_[8])); }
+FiscalRegion Cpf::fiscal_region() const { return from_digit(digit_value(digits_[8])); }
 
 CheckDigits Cpf::check_digits() const noexcept { return {digit_value(digits_[9]), digit_value(digits_[10])}; }
 
@@ -228,6 +228,17 @@ static_assert(packed_is_valid(packed_of("11144477735")));
 
 }  // namespace
 
+// The eleven digits of a leniently read CPF, through the common layouts when they apply.
+bool read_digits(std::string_view text, Digits& digits) noexcept {
+  Packed packed{};
+  if (read_common_layout(text, packed)) {
+    std::memcpy(digits.data(), &packed.head, sizeof packed.head);
+    std::copy(packed.tail.begin(), packed.tail.end(), digits.begin() + 8);
+    return true;
+  }
+  return collect_ascii_digits(text, digits) == LENGTH;
+}
+
 bool is_valid(std::string_view text) noexcept {
   Packed packed{};
   if (read_common_layout(text, packed)) return packed_is_valid(packed);
@@ -241,10 +252,18 @@ std::optional<CpfError> is_valid_strict(std::string_view text) noexcept {
   return result.error();
 }
 
-std::optional<std::string> format(std::string_view text) {
+bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
   Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return std::nullopt;
-  return lay_out_formatted({digits.data(), digits.size()});
+  if (!read_digits(text, digits)) return false;
+  for (std::size_t i = 0; i < LENGTH; ++i) out[FORMATTED_DIGIT_POSITIONS[i]] = digits[i];
+  for (const Separator& separator : FORMATTED_SEPARATORS) out[separator.position] = separator.symbol;
+  return true;
+}
+
+std::optional<std::string> format(std::string_view text) {
+  std::array<char, FORMATTED_LENGTH> out{};
+  if (!format_into(text, out)) return std::nullopt;
+  return std::string(out.data(), out.size());
 }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
