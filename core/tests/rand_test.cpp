@@ -9,6 +9,8 @@
 
 #include "quiva/result.hpp"
 
+#include "../src/rand/system_random.hpp"
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +105,18 @@ TEST(RandomBelow, ZeroBoundIsInternalFailure) {
   expect_failure([&] { static_cast<void>(source.below(0)); });
   expect_failure([&] { static_cast<void>(source.below_u32(0)); });
   expect_failure([&] { static_cast<void>(source.below_u8(0)); });
+}
+
+// Keys come from the platform's facility (getrandom, arc4random_buf, BCryptGenRandom);
+// if it failed, seeds would still differ, from the clock-based fallback, so the
+// facility is checked on its own.
+TEST(RandomSeed, SystemFacilityAnswers) {
+  unsigned char first[16] = {};
+  unsigned char second[16] = {};
+  ASSERT_TRUE(detail::system_random(first));
+  ASSERT_TRUE(detail::system_random(second));
+  EXPECT_NE(std::string(first, first + 16), std::string(second, second + 16));
+  EXPECT_NE(std::string(first, first + 16), std::string(16, '\0'));
 }
 
 TEST(RandomSeed, SuccessiveSeedsDiffer) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "quiva/rand.hpp"
+#include "system_random.hpp"
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -114,27 +115,6 @@ void watch_forks() noexcept {}
 constexpr std::uint64_t current_fork_generation() noexcept { return 0; }
 #endif
 
-// 16 bytes from the operating system without blocking; false when the facility is
-// missing or refuses.
-bool os_random(unsigned char (&buffer)[16]) noexcept {
-#if defined(QUIVA_SEED_GETRANDOM)
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const ssize_t got = getrandom(buffer, sizeof buffer, GRND_NONBLOCK);
-    if (got == static_cast<ssize_t>(sizeof buffer)) return true;
-    if (got >= 0 || errno != EINTR) return false;
-  }
-  return false;
-#elif defined(QUIVA_SEED_ARC4RANDOM)
-  arc4random_buf(buffer, sizeof buffer);
-  return true;
-#elif defined(QUIVA_SEED_BCRYPT)
-  return BCryptGenRandom(nullptr, buffer, static_cast<ULONG>(sizeof buffer), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
-#else
-  static_cast<void>(buffer);
-  return false;
-#endif
-}
-
 std::uint64_t process_id() noexcept {
 #if defined(_WIN32)
   return GetCurrentProcessId();
@@ -157,7 +137,7 @@ void fallback_key(ThreadKey& key) noexcept {
 
 void draw_key(ThreadKey& key) noexcept {
   unsigned char buffer[16];
-  if (os_random(buffer)) {
+  if (detail::system_random(buffer)) {
     std::memcpy(&key.k0, buffer, 8);
     std::memcpy(&key.k1, buffer + 8, 8);
   } else {
@@ -166,6 +146,29 @@ void draw_key(ThreadKey& key) noexcept {
 }
 
 }  // namespace
+
+namespace detail {
+
+bool system_random(unsigned char (&buffer)[16]) noexcept {
+#if defined(QUIVA_SEED_GETRANDOM)
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t got = getrandom(buffer, sizeof buffer, GRND_NONBLOCK);
+    if (got == static_cast<ssize_t>(sizeof buffer)) return true;
+    if (got >= 0 || errno != EINTR) return false;
+  }
+  return false;
+#elif defined(QUIVA_SEED_ARC4RANDOM)
+  arc4random_buf(buffer, sizeof buffer);
+  return true;
+#elif defined(QUIVA_SEED_BCRYPT)
+  return BCryptGenRandom(nullptr, buffer, static_cast<ULONG>(sizeof buffer), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
+#else
+  static_cast<void>(buffer);
+  return false;
+#endif
+}
+
+}  // namespace detail
 
 std::uint64_t fresh_seed() noexcept {
   ThreadKey& key = thread_key;
