@@ -31,16 +31,22 @@ def main():
         stub_path = pathlib.Path(tmp, "stubs", "quiva")
         stub_path.mkdir(parents=True)
         stub_path.joinpath("__init__.pyi").write_bytes((ROOT / "stubs" / "quiva-stubs" / "__init__.pyi").read_bytes())
+        paths = []
         for number, code in enumerate(blocks):
             path = pathlib.Path(tmp, f"readme_example_{number}.py")
             path.write_text(code, encoding="utf-8")
-            env = dict(os.environ, MYPYPATH=str(stub_path.parent))
-            typed = subprocess.run(
-                [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull, str(path)],
-                env=env, capture_output=True, text=True)
-            if typed.returncode != 0:
-                print(f"README example {number} does not type-check:\n{typed.stdout}{typed.stderr}", file=sys.stderr)
-                status = 1
+            paths.append(path)
+        # One mypy run for every example: its start-up (reading the standard library's
+        # stubs) costs more than the examples themselves.
+        env = dict(os.environ, MYPYPATH=str(stub_path.parent))
+        typed = subprocess.run(
+            [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull,
+             *map(str, paths)],
+            env=env, capture_output=True, text=True)
+        if typed.returncode != 0:
+            print(f"README examples do not type-check:\n{typed.stdout}{typed.stderr}", file=sys.stderr)
+            status = 1
+        for number, path in enumerate(paths):
             ran = subprocess.run([sys.executable, str(path)], capture_output=True, text=True)
             if ran.returncode != 0:
                 print(f"README example {number} fails:\n{ran.stderr}", file=sys.stderr)
