@@ -252,6 +252,15 @@ def section(results):
     if results.get("imports"):
         parts += ["Importing each library's CPF module in a fresh interpreter:", "",
                   imports_table(results["imports"]), ""]
+        quiva = results["imports"][QUIVA]
+        lighter = [m for c, m in results["imports"].items()
+                   if c != QUIVA and m["import_time_us"] < quiva["import_time_us"]]
+        for measured in lighter:
+            parts += [f"`{measured['module']}` imports faster than quiva ({measured['import_time_us']:,} µs against "
+                      f"{quiva['import_time_us']:,} µs) and adds {measured['resident_bytes'] / 1024:,.0f} KiB of "
+                      f"resident memory against quiva's {quiva['resident_bytes'] / 1024:,.0f} KiB: it is a few "
+                      "small pure-Python functions, where importing quiva maps its extension, with every table and the "
+                      "municipality data compiled in.", ""]
     parts += ["Every case:", "", results_table(results["cases"]), "", END]
     return "\n".join(parts)
 
