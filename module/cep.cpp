@@ -1,5 +1,10 @@
 // Cep and PostalRegion: the postal code.
-#include "module/frame.hpp"
+#include "module/cep.hpp"
+
+#include <string>
+
+#include "module/frame/entries.hpp"
+#include "module/states.hpp"
 
 namespace quiva::py {
 namespace {
@@ -8,6 +13,7 @@ constexpr const char* POSTAL_REGION_VARIANTS[] = {
     "GranSaoPaulo", "InteriorSaoPaulo", "RjEs", "Mg", "BaSe", "PeAlPbRn", "CePiMaPaAmAcApRr", "DfGoToMtMsRo",
     "PrSc", "Rs",
 };
+static_assert(std::size(POSTAL_REGION_VARIANTS) == cep::POSTAL_REGION_COUNT);
 
 std::string repr(const cep::Cep& value) { return "Cep('" + value.formatted() + "')"; }
 

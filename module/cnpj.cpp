@@ -1,11 +1,18 @@
 // Cnpj, CnpjKind and EstablishmentType: the company number, numeric or alphanumeric.
-#include "module/frame.hpp"
+#include "module/cnpj.hpp"
+
+#include <string>
+
+#include "module/frame/entries.hpp"
 
 namespace quiva::py {
 namespace {
 
 constexpr const char* KIND_VARIANTS[] = {"Numeric", "Alphanumeric"};
 constexpr const char* ESTABLISHMENT_TYPE_VARIANTS[] = {"Matriz", "Filial"};
+// The core's enumerations end with these variants.
+static_assert(std::size(KIND_VARIANTS) == static_cast<std::size_t>(cnpj::CnpjKind::Alphanumeric) + 1);
+static_assert(std::size(ESTABLISHMENT_TYPE_VARIANTS) == static_cast<std::size_t>(cnpj::EstablishmentType::Filial) + 1);
 
 std::string repr(const cnpj::Cnpj& value) { return "Cnpj('" + value.formatted() + "')"; }
 

@@ -1,5 +1,9 @@
 // Cpf and FiscalRegion: the individual taxpayer number.
-#include "module/frame.hpp"
+#include "module/cpf.hpp"
+
+#include <string>
+
+#include "module/frame/entries.hpp"
 
 namespace quiva::py {
 namespace {
@@ -7,6 +11,7 @@ namespace {
 constexpr const char* FISCAL_REGION_VARIANTS[] = {
     "Rs", "DfGoMsMtTo", "AcAmApPaRoRr", "CeMaPi", "AlPbPeRn", "BaSe", "Mg", "EsRj", "Sp", "PrSc",
 };
+static_assert(std::size(FISCAL_REGION_VARIANTS) == cpf::FISCAL_REGION_COUNT);
 
 std::string repr(const cpf::Cpf& value) { return "Cpf('" + value.formatted() + "')"; }
 

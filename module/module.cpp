@@ -1,6 +1,18 @@
 // The module quiva: its definition, its one execution slot, and the order in which it
 // registers its names.
-#include "module/frame.hpp"
+#include <span>
+#include <variant>
+
+#include "module/cep.hpp"
+#include "module/cnpj.hpp"
+#include "module/cpf.hpp"
+#include "module/frame/classes.hpp"
+#include "module/frame/errors.hpp"
+#include "module/municipio.hpp"
+#include "module/python.hpp"
+#include "module/ref.hpp"
+#include "module/rg.hpp"
+#include "module/states.hpp"
 
 namespace quiva::py {
 namespace {
@@ -59,8 +71,10 @@ int execute(PyObject* module) {
   return guarded(
       [&]() -> int {
         if (!in_main_interpreter()) return -1;
-        const std::span<const Entry> groups[] = {STATE_NAMES, CPF_NAMES, CNPJ_NAMES,
-                                                 CEP_NAMES,   RG_NAMES,  MUNICIPIO_NAMES};
+        // Each document's names, in the order the module registers them.
+        const std::span<const Entry> groups[] = {
+            STATE_NAMES, CPF_NAMES, CNPJ_NAMES, CEP_NAMES, RG_NAMES, MUNICIPIO_NAMES,
+        };
         for (const std::span<const Entry> group : groups)
           for (const Entry& entry : group)
             if (!std::visit(Registrar{module}, entry)) return -1;

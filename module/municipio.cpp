@@ -1,5 +1,10 @@
 // Municipio: IBGE's municipalities, looked up by code, state or name.
-#include "module/frame.hpp"
+#include "module/municipio.hpp"
+
+#include <string>
+
+#include "module/frame/entries.hpp"
+#include "module/states.hpp"
 
 namespace quiva::py {
 namespace {

@@ -1,5 +1,10 @@
 // Rg: the state identity-card number, parsed and generated for a given UF.
-#include "module/frame.hpp"
+#include "module/rg.hpp"
+
+#include <string>
+
+#include "module/frame/entries.hpp"
+#include "module/states.hpp"
 
 namespace quiva::py {
 namespace {

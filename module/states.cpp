@@ -1,5 +1,9 @@
 // State and Region: the federative units and the geographic regions.
-#include "module/frame.hpp"
+#include "module/states.hpp"
+
+#include <string>
+
+#include "module/frame/entries.hpp"
 
 namespace quiva::py {
 namespace {
@@ -9,6 +13,8 @@ constexpr const char* STATE_VARIANTS[] = {
     "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
     "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO",
 };
+static_assert(std::size(REGION_VARIANTS) == Region::COUNT);
+static_assert(std::size(STATE_VARIANTS) == State::COUNT);
 
 const std::array<State, State::COUNT>& all_states() noexcept { return State::ALL; }
 

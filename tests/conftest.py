@@ -3,6 +3,10 @@ import pytest
 
 import quiva
 
+# The fault-point suite needs the test-only build of the module; tools/run-faults builds
+# it and names its directory.
+collect_ignore = [] if os.environ.get("QUIVA_FAULTS_MODULE_DIR") else ["faults"]
+
 
 def pytest_report_header(config):
     return f"quiva: {quiva.__file__}"

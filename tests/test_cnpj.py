@@ -86,6 +86,13 @@ def test_parsed_numeric_value():
     assert cnpj.establishment_type is EstablishmentType.Matriz
 
 
+def test_ordem_0000_is_a_filial():
+    # Only 0001 is the Matriz; 0000 sorts below it and is still a Filial.
+    cnpj = Cnpj.parse("11222333000009")
+    assert cnpj.ordem() == "0000"
+    assert cnpj.establishment_type is EstablishmentType.Filial
+
+
 def test_parsed_alphanumeric_value():
     cnpj = Cnpj.parse(raw="12ABC34501DE35")
     assert repr(cnpj) == "Cnpj('12.ABC.345/01DE-35')"

@@ -91,9 +91,10 @@ def test_bare_digits_parse_to_the_same_value_and_keywords_work():
         ("11111111111", "CPF with all equal digits is invalid"),
         ("111.111.111-11", "CPF with all equal digits is invalid"),
         ("12345678900", "CPF check digits are invalid"),
+        ("11111111112", "CPF check digits are invalid"),  # only the base repeats
     ],
     ids=["length", "length-in-bytes", "embedded-nul", "characters", "characters-formatted", "format",
-         "repeated", "repeated-formatted", "check-digits"],
+         "repeated", "repeated-formatted", "check-digits", "base-repeated-check-digits-not"],
 )
 def test_strict_errors(text, message):
     error = raises_exactly(ValueError, lambda: Cpf.parse(text), message)

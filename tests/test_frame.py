@@ -197,6 +197,66 @@ def test_enumerations_are_not_ordered(other):
             compare()
 
 
+class Interrupt(BaseException):
+    """A BaseException of the caller's own, as quiva's internal failure is one."""
+
+
+# Reading the other operand as an integer may fail. Only an ordinary error (an
+# Exception other than MemoryError: no __index__, beyond 64 bits, whatever __index__
+# raised) means "not comparable"; interrupts, exits, running out of memory and
+# failures that are not Exceptions reach the caller.
+@pytest.mark.parametrize(
+    "error, propagates",
+    [
+        (ValueError("boom"), False),
+        (TypeError("no"), False),
+        (OverflowError("big"), False),
+        (ZeroDivisionError(), False),
+        (KeyboardInterrupt(), True),
+        (SystemExit(3), True),
+        (MemoryError(), True),
+        (Interrupt("stop"), True),
+        (GeneratorExit(), True),
+    ],
+    ids=lambda value: type(value).__name__ if isinstance(value, BaseException) else str(value),
+)
+def test_enumeration_equality_with_a_failing_index(error, propagates):
+    # (comparison, its answer when the operand is merely not an integer)
+    for compare, unequal in ((lambda: State.SP == Index(error), False), (lambda: State.SP != Index(error), True),
+                             (lambda: Index(error) == State.SP, False)):
+        if propagates:
+            with pytest.raises(type(error)) as info:
+                compare()
+            assert info.value is error
+        else:
+            assert compare() is unequal
+
+
+class CountingIndex:
+    """An integer only through __index__, counting how often it is read."""
+
+    def __init__(self, value):
+        self.value = value
+        self.reads = 0
+
+    def __index__(self):
+        self.reads += 1
+        return self.value
+
+
+# Ordering reads the other operand once, as equality does, before it answers
+# NotImplemented; so a failing __index__ surfaces from an ordering too.
+@pytest.mark.parametrize("compare", ["<", "<=", ">", ">="])
+def test_enumeration_ordering_reads_the_operand_once(compare):
+    other = CountingIndex(3)
+    with pytest.raises(TypeError):
+        eval(f"State.SP {compare} other")
+    # the reflected comparison of `other` (an object without ordering) reads nothing
+    assert other.reads == 1
+    with pytest.raises(KeyboardInterrupt):
+        eval(f"State.SP {compare} Index(KeyboardInterrupt())")
+
+
 def test_enumerations_are_unhashable_and_always_true():
     with pytest.raises(TypeError):
         hash(State.SP)

@@ -34,6 +34,31 @@ def reference_counts():
     return [sys.getrefcount(obj) for obj in SHARED]
 
 
+# None, True, False and NotImplemented are immortal from 3.12 on: their counts say
+# nothing there. Before, a stray reference to one of them shows in its count.
+SINGLETONS = [None, True, False, NotImplemented] if sys.version_info < (3, 12) else []
+FunctionType = type(lambda: None)
+
+
+def argument_objects(call):
+    """The objects a call hands to the module, built once with the test module: the
+    constants of its code (texts, floats, big integers; small integers are shared by
+    the whole interpreter) and the module-level values it names (CPF, LONG_TEXT, ...)."""
+    code = call.__code__
+    objects = [value for value in code.co_consts
+               if not isinstance(value, (type(code), bool, type(None)))
+               and not (isinstance(value, int) and -5 <= value <= 256)]
+    for name in code.co_names:
+        value = call.__globals__.get(name)
+        if value is not None and not isinstance(value, (type(sys), type, FunctionType)) and value not in SHARED:
+            objects.append(value)
+    return objects
+
+
+def watched_counts(objects):
+    return [sys.getrefcount(obj) for obj in objects]
+
+
 # ---------------------------------------------------------------------------------
 # Every entry point, each way it can end
 
@@ -284,16 +309,24 @@ def test_repeated_calls_leave_no_references_or_allocations(name, call, expected)
     tracemalloc.start()
     try:
         run(call, expected, times // 5)
-        before = reference_counts()
+        watched = SINGLETONS + argument_objects(call)
+        before, watched_before = reference_counts(), watched_counts(watched)
         for _ in range(RUNS):
             growth = traced_growth(call, expected, times)
             if growth <= ALLOCATION_LIMIT:
                 break
-        after = reference_counts()
+        after, watched_after = reference_counts(), watched_counts(watched)
     finally:
         tracemalloc.stop()
         gc.enable()
     assert [(repr(obj), b, a) for obj, b, a in zip(SHARED, before, after) if a != b] == []
+    # A stray reference to an argument or a singleton allocates nothing, so only its
+    # count shows it: a reference taken or dropped on every call moves the count by at
+    # least `times`. The interpreter itself moves None's count by one now and then (a
+    # cached exception state let go), which is no fault of the call.
+    moved = [(repr(obj)[:40], b, a) for obj, b, a in zip(watched, watched_before, watched_after)
+             if abs(a - b) >= times // 2]
+    assert moved == []
     assert growth <= ALLOCATION_LIMIT, f"{growth} bytes still allocated after {times} calls"
 
 

@@ -37,8 +37,9 @@ def main():
             path.write_text(code, encoding="utf-8")
             paths.append(path)
         # One mypy run for every example: its start-up (reading the standard library's
-        # stubs) costs more than the examples themselves.
-        env = dict(os.environ, MYPYPATH=str(stub_path.parent))
+        # stubs) costs more than the examples themselves. The pure-Python packages
+        # (quiva_pydantic) come from the source tree.
+        env = dict(os.environ, MYPYPATH=os.pathsep.join([str(stub_path.parent), str(ROOT / "python")]))
         typed = subprocess.run(
             [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull,
              *map(str, paths)],
@@ -46,8 +47,10 @@ def main():
         if typed.returncode != 0:
             print(f"README examples do not type-check:\n{typed.stdout}{typed.stderr}", file=sys.stderr)
             status = 1
+        path_env = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT / "python")]))
         for number, path in enumerate(paths):
-            ran = subprocess.run([sys.executable, str(path)], capture_output=True, text=True)
+            ran = subprocess.run([sys.executable, str(path)], capture_output=True, text=True,
+                                 env=dict(os.environ, PYTHONPATH=path_env))
             if ran.returncode != 0:
                 print(f"README example {number} fails:\n{ran.stderr}", file=sys.stderr)
                 status = 1

@@ -5,7 +5,7 @@
 // that returns True, the cheapest call into C that CPython has, so that the cost of
 // quiva's calling convention itself shows. Built only for the benchmark; never installed
 // with the package.
-#include "module/frame.hpp"
+#include "module/frame/entries.hpp"
 
 namespace quiva::py {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <sstream>
 #include <vector>
 
@@ -128,6 +130,15 @@ TEST(CepPostalRegion, IsTheFirstDigit) {
   } catch (const InternalFailure& failure) {
     EXPECT_STREQ(failure.what(), "digit must be 0..=9");
   }
+}
+
+// A value whose first character was overwritten (a broken invariant no input can
+// reach) raises the internal failure from the reader: nothing ends in std::terminate.
+TEST(CepPostalRegion, BrokenValueRaisesInternalFailure) {
+  static_assert(std::is_trivially_copyable_v<Cep>);
+  Cep broken = cep_of(1310100);
+  std::memcpy(&broken, ":1310100", 8);
+  EXPECT_THROW(static_cast<void>(broken.postal_region()), InternalFailure);
 }
 
 TEST(CepState, Boundaries) {
@@ -290,6 +301,21 @@ TEST(CepGenerate, FixedSourceGivesFixedValue) {
       {"70769761", 1, Kind::State, PostalRegion::GranSaoPaulo, State::DF},
       {"73279044", 4, Kind::State, PostalRegion::GranSaoPaulo, State::DF},  // offset 3,079,044: second segment
       {"76669761", 1, Kind::State, PostalRegion::GranSaoPaulo, State::GO},
+      // Seeds whose draw lands on each end of each segment of a state with two: the
+      // offset equal to the first segment's size is the second segment's first value,
+      // never the value just past the first segment (RR's 69300000 for AM).
+      {"69000000", 12973216793972597381ULL, Kind::State, PostalRegion::GranSaoPaulo, State::AM},
+      {"69299999", 18314794570922173527ULL, Kind::State, PostalRegion::GranSaoPaulo, State::AM},
+      {"69400000", 2086329391750252721ULL, Kind::State, PostalRegion::GranSaoPaulo, State::AM},
+      {"69899999", 2530346285432704992ULL, Kind::State, PostalRegion::GranSaoPaulo, State::AM},
+      {"70000000", 17908861944154311220ULL, Kind::State, PostalRegion::GranSaoPaulo, State::DF},
+      {"72799999", 5968901876504672049ULL, Kind::State, PostalRegion::GranSaoPaulo, State::DF},
+      {"73000000", 12685186074655562711ULL, Kind::State, PostalRegion::GranSaoPaulo, State::DF},
+      {"73699999", 3479395830381352150ULL, Kind::State, PostalRegion::GranSaoPaulo, State::DF},
+      {"72800000", 17489921467409378618ULL, Kind::State, PostalRegion::GranSaoPaulo, State::GO},
+      {"72999999", 2921368626637997397ULL, Kind::State, PostalRegion::GranSaoPaulo, State::GO},
+      {"73700000", 14579788542785890739ULL, Kind::State, PostalRegion::GranSaoPaulo, State::GO},
+      {"76799999", 11687600503786379978ULL, Kind::State, PostalRegion::GranSaoPaulo, State::GO},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);

@@ -121,6 +121,9 @@ TEST(CnpjValue, Readers) {
        {9, 6}, "11.222.333/000A-96", "11.222.333/****-**"},
       {"ABCDEFGHIJKL80", "ABCDEFGHIJKL80", "ABCDEFGH", "IJKL", CnpjKind::Alphanumeric, EstablishmentType::Filial,
        {8, 0}, "AB.CDE.FGH/IJKL-80", "AB.CDE.FGH/****-**"},
+      // Only 0001 is the Matriz: an ordem of 0000, below it, is a Filial.
+      {"11222333000009", "11222333000009", "11222333", "0000", CnpjKind::Numeric, EstablishmentType::Filial,
+       {0, 9}, "11.222.333/0000-09", "11.222.333/****-**"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -44,6 +46,8 @@ TEST(CpfParse, ErrorOrder) {
       {"00000000000", CpfError::RepeatedDigits},            // its check digits would pass
       {"111.111.111-11", CpfError::RepeatedDigits},
       {"99999999999", CpfError::RepeatedDigits},
+      {"11111111112", CpfError::InvalidCheckDigits},        // repeats only when all eleven are equal
+      {"11111111100", CpfError::InvalidCheckDigits},
       {"12345678900", CpfError::InvalidCheckDigits},
       {"12345678919", CpfError::InvalidCheckDigits},        // first check digit wrong
       {"12345678908", CpfError::InvalidCheckDigits},        // second check digit wrong
@@ -138,6 +142,15 @@ TEST(CpfFiscalRegion, DigitOutOfRangeIsInternalFailure) {
       EXPECT_STREQ(failure.what(), "digit must be 0..=9");
     }
   }
+}
+
+// A value whose ninth character was overwritten (a broken invariant no input can
+// reach) raises the internal failure from the reader: nothing ends in std::terminate.
+TEST(CpfFiscalRegion, BrokenValueRaisesInternalFailure) {
+  static_assert(std::is_trivially_copyable_v<Cpf>);
+  Cpf broken = parse("12345678909").value();
+  std::memcpy(&broken, "12345678:09", 11);
+  EXPECT_THROW(static_cast<void>(broken.fiscal_region()), InternalFailure);
 }
 
 TEST(CpfLenient, IsValid) {

@@ -266,6 +266,58 @@ TEST(Municipio, SearchEmptyQueryGivesWholeTable) {
   for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], &table[i]) << i;
 }
 
+// A query longer than every name is answered without a scan; the bound must still let
+// the longest names, in any case, find themselves.
+TEST(Municipio, SearchAroundTheLongestName) {
+  struct Row {
+    std::string query;
+    std::vector<Named> expected;
+  };
+  const Named roca{"São Sebastião de Lagoa de Roça", 2515104};
+  const Named trindade{"Vila Bela da Santíssima Trindade", 5105507};
+  const Row rows[] = {
+      {"São Sebastião de Lagoa de Roça", {roca}},
+      {"SÃO SEBASTIÃO DE LAGOA DE ROÇA", {roca}},
+      {"VILA BELA DA SANTÍSSIMA TRINDADE", {trindade}},
+      {"Vila Bela da Santíssima Trindade ", {}},
+      {"Vila Bela da Santíssima Trindade" + std::string(1'000'000, 'a'), {}},
+      // 33 KELVIN SIGNs: 99 bytes, lowercased to 33 'k's.
+      {[] {
+         std::string kelvins;
+         for (int i = 0; i < 33; ++i) kelvins += "\xE2\x84\xAA";
+         return kelvins;
+       }(),
+       {}},
+      {"\xE2\x84\xAA" "UBITSCHEK", {{"Presidente Kubitschek", 3153301}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.query.substr(0, 40));
+    EXPECT_EQ(named(Municipio::search_by_name(row.query)), row.expected);
+  }
+}
+
+// The search skips queries longer than three times the longest lowercased name:
+// lowercasing never shortens a character to less than a third of its bytes.
+TEST(Lowercase, ShortensACharacterAtMostThreefold) {
+  std::string encoded;
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    encoded.clear();
+    if (c < 0x800) {
+      encoded += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      encoded += static_cast<char>(0xE0 | (c >> 12));
+      encoded += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      encoded += static_cast<char>(0xF0 | (c >> 18));
+      encoded += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      encoded += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    encoded += static_cast<char>(0x80 | (c & 0x3F));
+    ASSERT_GE(3 * lowercase_chars(encoded).size(), encoded.size()) << static_cast<std::uint32_t>(c);
+  }
+}
+
 // The lowercased names compiled into the table are what lowercase_chars makes of the
 // names, laid out as the search expects: each name followed by one NUL byte.
 TEST(Municipio, PrecomputedLowercaseNames) {

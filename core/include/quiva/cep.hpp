@@ -40,7 +40,8 @@ class Cep {
   [[nodiscard]] std::string formatted() const;  // #####-###
   [[nodiscard]] std::string masked() const;     // #####-***
   [[nodiscard]] std::uint32_t value() const noexcept;
-  [[nodiscard]] PostalRegion postal_region() const noexcept;
+  // Not noexcept: a first character outside 0-9 is a broken invariant and raises.
+  [[nodiscard]] PostalRegion postal_region() const;
   [[nodiscard]] std::optional<State> state() const noexcept;
 
   friend bool operator==(const Cep&, const Cep&) = default;

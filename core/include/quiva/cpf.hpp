@@ -42,7 +42,8 @@ class Cpf {
   [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
   [[nodiscard]] std::string formatted() const;  // ###.###.###-##
   [[nodiscard]] std::string masked() const;     // ###.***.***-##
-  [[nodiscard]] FiscalRegion fiscal_region() const noexcept;
+  // Not noexcept: a ninth character outside 0-9 is a broken invariant and raises.
+  [[nodiscard]] FiscalRegion fiscal_region() const;
   [[nodiscard]] CheckDigits check_digits() const noexcept;
 
   friend bool operator==(const Cpf&, const Cpf&) = default;

@@ -48,7 +48,8 @@ class Rg {
 
 std::ostream& operator<<(std::ostream& out, const Rg& rg);  // the formatted form
 
-[[nodiscard]] Result<Rg, RgError> parse(std::string_view text, State uf) noexcept;
+// Not noexcept: building the value guards the body length, a broken invariant if reached.
+[[nodiscard]] Result<Rg, RgError> parse(std::string_view text, State uf);
 [[nodiscard]] bool is_valid(std::string_view text, State uf) noexcept;
 [[nodiscard]] std::optional<RgError> is_valid_strict(std::string_view text, State uf) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text, State uf);

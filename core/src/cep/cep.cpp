@@ -129,7 +129,7 @@ std::uint32_t Cep::value() const noexcept {
   return value;
 }
 
-PostalRegion Cep::postal_region() const noexcept {
+PostalRegion Cep::postal_region() const {
   return postal_region_from_digit(static_cast<std::uint8_t>(digits_[0] - '0'));
 }
 

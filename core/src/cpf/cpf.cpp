@@ -113,7 +113,7 @@ std::string Cpf::masked() const {
   return out;
 }
 
-FiscalRegion Cpf::fiscal_region() const noexcept { return from_digit(digit_value(digits_[8])); }
+FiscalRegion Cpf::fiscal_region() const { return from_digit(digit_value(digits_[8])); }
 
 CheckDigits Cpf::check_digits() const noexcept { return {digit_value(digits_[9]), digit_value(digits_[10])}; }
 

@@ -18,6 +18,22 @@ using municipio_data::MUNICIPIOS;
 using municipio_data::SORTED_CODES;
 using municipio_data::SORTED_POSITIONS;
 
+// Lowercasing shortens a character at most from three bytes to one (KELVIN SIGN
+// becomes 'k'), so a query longer than this many times the longest lowercased name
+// cannot be contained in any name, whatever its lowercase form.
+constexpr std::size_t MAX_LOWERCASE_SHRINK = 3;
+
+// The length in bytes of the longest lowercased name.
+std::size_t longest_lower_name() noexcept {
+  static const std::size_t longest = [] {
+    std::size_t most = 0;
+    for (std::size_t i = 0; i + 1 < LOWER_NAME_STARTS.size(); ++i)
+      most = std::max<std::size_t>(most, LOWER_NAME_STARTS[i + 1] - LOWER_NAME_STARTS[i] - 1);
+    return most;
+  }();
+  return longest;
+}
+
 }  // namespace
 
 const Municipio* Municipio::from_ibge_code(std::uint32_t code) noexcept {
@@ -46,8 +62,12 @@ std::span<const Municipio> Municipio::by_state(State state) noexcept {
 }
 
 std::vector<const Municipio*> Municipio::search_by_name(std::string_view query) {
-  const std::string q = lowercase_chars(query);
   std::vector<const Municipio*> found;
+  // A query no name can contain costs no more than one that matches nothing: it is
+  // neither lowercased whole nor scanned for.
+  if (query.size() > MAX_LOWERCASE_SHRINK * longest_lower_name()) return found;
+  const std::string q = lowercase_chars(query);
+  if (q.size() > longest_lower_name()) return found;
   if (q.empty()) {
     found.reserve(MUNICIPIOS.size());
     for (const Municipio& municipio : MUNICIPIOS) found.push_back(&municipio);

@@ -226,7 +226,7 @@ std::optional<std::uint8_t> Rg::check_digit() const noexcept {
 
 std::ostream& operator<<(std::ostream& out, const Rg& rg) { return out << rg.formatted(); }
 
-Result<Rg, RgError> parse(std::string_view text, State uf) noexcept {
+Result<Rg, RgError> parse(std::string_view text, State uf) {
   std::array<char, MAX_BODY> storage{};
   std::string_view body;
   if (const auto error = strict_body(text, rule_for(uf), storage, body)) return *error;

@@ -1,0 +1,122 @@
+#include "module/frame/arguments.hpp"
+
+#include <string>
+
+namespace quiva::py {
+namespace {
+
+// "state_name()" or "Cep.parse()".
+Ref display_name(const Signature& signature) {
+  if (signature.owner != nullptr) return Ref::steal(PyUnicode_FromFormat("%s.%s()", signature.owner, signature.name));
+  return Ref::steal(PyUnicode_FromFormat("%s()", signature.name));
+}
+
+void raise_too_many(const Signature& signature, Py_ssize_t given) {
+  Ref name = display_name(signature);
+  if (!name) return;
+  PyErr_Format(PyExc_TypeError, "%U takes %zd positional arguments but %zd %s given", name.get(),
+               static_cast<Py_ssize_t>(signature.count), given, given == 1 ? "was" : "were");
+}
+
+void raise_keyword_error(const Signature& signature, const char* what, PyObject* key) {
+  Ref name = display_name(signature);
+  if (!name) return;
+  PyErr_Format(PyExc_TypeError, "%U %s '%U'", name.get(), what, key);
+}
+
+// "missing 2 required positional arguments: 'rg' and 'uf'": names in quotes, " and "
+// before the last, a comma after every name but the last when there are more than two.
+void raise_missing(const Signature& signature, PyObject* const* slots) {
+  std::string names;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < signature.count; ++i) missing += slots[i] == nullptr;
+  std::size_t listed = 0;
+  for (std::size_t i = 0; i < signature.count; ++i) {
+    if (slots[i] != nullptr) continue;
+    if (listed > 0) names += listed + 1 == missing ? (missing > 2 ? ", and " : " and ") : ", ";
+    names += '\'';
+    names += signature.parameters[i];
+    names += '\'';
+    ++listed;
+  }
+  Ref name = display_name(signature);
+  if (!name) return;
+  PyErr_Format(PyExc_TypeError, "%U missing %zd required positional argument%s: %s", name.get(),
+               static_cast<Py_ssize_t>(missing), missing == 1 ? "" : "s", names.c_str());
+}
+
+}  // namespace
+
+bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** slots) {
+  const Py_ssize_t count = static_cast<Py_ssize_t>(signature.count);
+  const Py_ssize_t given = PyTuple_Size(args);
+  if (given > count) {
+    raise_too_many(signature, given);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < given; ++i) slots[i] = PyTuple_GetItem(args, i);
+  if (kwargs != nullptr) {
+    Py_ssize_t position = 0;
+    PyObject *key = nullptr, *value = nullptr;
+    while (PyDict_Next(kwargs, &position, &key, &value)) {
+      Py_ssize_t match = -1;
+      for (Py_ssize_t i = 0; i < count && match < 0; ++i)
+        if (PyUnicode_Check(key) && PyUnicode_CompareWithASCIIString(key, signature.parameters[i]) == 0) match = i;
+      if (match < 0) {
+        raise_keyword_error(signature, "got an unexpected keyword argument", key);
+        return false;
+      }
+      if (slots[match] != nullptr) {
+        raise_keyword_error(signature, "got multiple values for argument", key);
+        return false;
+      }
+      slots[match] = value;
+    }
+  }
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    if (slots[i] == nullptr) {
+      raise_missing(signature, slots);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<long long> read_integer(PyObject* object) {
+  Ref index;
+  if (!PyLong_Check(object)) {
+    index = Ref::steal(PyNumber_Index(object));
+    if (!index) return std::nullopt;
+    object = index.get();
+  }
+  const long long value = PyLong_AsLongLong(object);
+  if (value == -1 && PyErr_Occurred()) return std::nullopt;
+  return value;
+}
+
+bool Argument<std::string_view>::load(PyObject* object) {
+  if (!PyUnicode_Check(object)) {
+    raise_wrong_type(object, "str");
+    return false;
+  }
+  bytes = Ref::steal(PyUnicode_AsUTF8String(object));
+  if (!bytes) return false;
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(bytes.get(), &data, &size) < 0) return false;
+  text = std::string_view(data, static_cast<std::size_t>(size));
+  return true;
+}
+
+bool Argument<std::uint32_t>::load(PyObject* object) {
+  const std::optional<long long> read = read_integer(object);
+  if (!read) return false;
+  if (*read < 0 || *read > 4294967295LL) {
+    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return false;
+  }
+  value = static_cast<std::uint32_t>(*read);
+  return true;
+}
+
+}  // namespace quiva::py

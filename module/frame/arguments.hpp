@@ -1,0 +1,153 @@
+// Argument parsing and conversion: the constant description of a callable, the parser
+// that matches positional and keyword arguments to it, and the converters from a
+// Python argument to the type a core operation takes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "module/frame/classes.hpp"
+#include "module/frame/errors.hpp"
+#include "module/frame/faults.hpp"
+#include "module/frame/results.hpp"
+#include "module/python.hpp"
+#include "module/ref.hpp"
+
+namespace quiva::py {
+
+inline constexpr std::size_t MAX_PARAMETERS = 3;
+
+// The constant description of a callable with parameters: its name, the class of a
+// static method (nullptr for a module function) and its parameter names.
+struct Signature {
+  const char* owner;
+  const char* name;
+  std::array<const char*, MAX_PARAMETERS> parameters;
+  std::size_t count;
+};
+
+template <class... Names>
+constexpr Signature function_signature(const char* name, Names... parameters) {
+  static_assert(sizeof...(Names) <= MAX_PARAMETERS);
+  return Signature{nullptr, name, {parameters...}, sizeof...(Names)};
+}
+template <class... Names>
+constexpr Signature static_signature(const char* owner, const char* name, Names... parameters) {
+  static_assert(sizeof...(Names) <= MAX_PARAMETERS);
+  return Signature{owner, name, {parameters...}, sizeof...(Names)};
+}
+
+// Matches positional and keyword arguments to the parameters; fills `slots` with
+// borrowed references. Allocates nothing unless it has to build an error.
+bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** slots);
+
+// Reads an int, or an object with __index__, as a signed 64-bit value; nothing, with
+// the interpreter's error set, when it is neither or does not fit.
+std::optional<long long> read_integer(PyObject* object);
+
+// Converters from a Python argument to the type a core operation takes.
+template <class T>
+struct Argument;
+
+template <>
+struct Argument<std::string_view> {
+  bool load(PyObject* object);
+  [[nodiscard]] std::string_view get() const noexcept { return text; }
+  Ref bytes;
+  std::string_view text;
+};
+
+template <>
+struct Argument<std::uint32_t> {
+  bool load(PyObject* object);
+  [[nodiscard]] std::uint32_t get() const noexcept { return value; }
+  std::uint32_t value = 0;
+};
+
+template <Enumeration E>
+struct Argument<E> {
+  bool load(PyObject* object) {
+    EnumClass& cls = PyClassOf<E>::cls();
+    PyObject* type = cls.type();
+    if (type == nullptr) return false;
+    if (!PyObject_TypeCheck(object, reinterpret_cast<PyTypeObject*>(type))) {
+      raise_wrong_type(object, cls.name());
+      return false;
+    }
+    value = enum_from_index<E>(reinterpret_cast<EnumObject*>(object)->index);
+    return true;
+  }
+  [[nodiscard]] E get() const noexcept { return value; }
+  E value = enum_from_index<E>(0);
+};
+
+// The parameter types of a callable (a function pointer or a member pointer, whose
+// object is then the first parameter).
+template <class F>
+struct Callable;
+template <class R, class... A>
+struct Callable<R (*)(A...)> {
+  using parameters = std::tuple<std::remove_cvref_t<A>...>;
+};
+template <class R, class... A>
+struct Callable<R (*)(A...) noexcept> : Callable<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct Callable<R (C::*)(A...) const> {
+  using parameters = std::tuple<C, std::remove_cvref_t<A>...>;
+};
+template <class R, class C, class... A>
+struct Callable<R (C::*)(A...) const noexcept> : Callable<R (C::*)(A...) const> {};
+
+// Calls a core function, or a member function of the value given first, or reads a
+// member; what std::invoke does, without <functional> in every unit.
+template <auto Fn, class First, class... Rest>
+decltype(auto) call_core(First&& first, Rest&&... rest) {
+  if constexpr (std::is_member_function_pointer_v<decltype(Fn)>)
+    return (std::forward<First>(first).*Fn)(std::forward<Rest>(rest)...);
+  else if constexpr (std::is_member_object_pointer_v<decltype(Fn)>)
+    return (std::forward<First>(first).*Fn);
+  else
+    return Fn(std::forward<First>(first), std::forward<Rest>(rest)...);
+}
+
+// Throws what the fault points of a test build ask for, where a core operation would
+// be called; compiles to nothing in any other build.
+inline void core_fault_points() {
+  if (fault_point("internal_failure")) fail_internal("fault point: internal failure");
+  if (fault_point("bad_alloc")) throw std::bad_alloc();
+  if (fault_point("std_exception")) throw std::runtime_error("fault point: a standard exception");
+  if (fault_point("unknown_exception")) throw 42;
+}
+
+template <auto Fn, class Params = typename Callable<decltype(Fn)>::parameters>
+struct Invoker;
+template <auto Fn, class... A>
+struct Invoker<Fn, std::tuple<A...>> {
+  static PyObject* call(const Signature& signature, PyObject* const* slots) {
+    return call(signature, slots, std::index_sequence_for<A...>{});
+  }
+
+  template <std::size_t... I>
+  static PyObject* call(const Signature& signature, PyObject* const* slots, std::index_sequence<I...>) {
+    std::tuple<Argument<A>...> arguments;
+    // Parameters are converted in declaration order; the first failure ends the call.
+    const bool loaded = ([&] {
+      if (std::get<I>(arguments).load(slots[I])) return true;
+      add_parameter_note(signature.parameters[I]);
+      return false;
+    }() && ...);
+    if (!loaded) return nullptr;
+    core_fault_points();
+    return to_python(call_core<Fn>(std::get<I>(arguments).get()...));
+  }
+};
+
+}  // namespace quiva::py

@@ -1,0 +1,155 @@
+// Result conversion: the Python object for each kind of core result, as overloads.
+// Every to_python answers a new reference, or nullptr with the error set.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "module/frame/classes.hpp"
+#include "module/frame/errors.hpp"
+#include "module/python.hpp"
+#include "module/ref.hpp"
+#include "quiva/result.hpp"
+
+namespace quiva::py {
+
+// A document's error enumeration: converted to ValueError with its message.
+template <class E>
+concept CoreError = std::is_enum_v<E> && requires(E error) {
+  { message(error) } -> std::convertible_to<std::string_view>;
+};
+
+// A text of the core (std::string or std::string_view) becomes a str.
+template <class T>
+concept Text = std::convertible_to<const T&, std::string_view>;
+
+// A sequence of results (an array, a span, a vector) becomes a list; a text is not one.
+template <class R>
+concept ResultList = !Text<R> && requires(const R& list) {
+  { list.size() } -> std::convertible_to<std::size_t>;
+  list.begin();
+  list.end();
+};
+
+// The overloads refer to one another, so all are declared before any is defined.
+inline PyObject* to_python(bool value) noexcept;
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+PyObject* to_python(T value) noexcept;
+template <Text T>
+PyObject* to_python(const T& text) noexcept;
+template <Enumeration E>
+PyObject* to_python(E value);
+template <Value T>
+PyObject* to_python(const T& value);
+template <class T>
+PyObject* to_python(const T* pointer);
+template <class T>
+PyObject* to_python(const std::optional<T>& result);
+template <CoreError E>
+PyObject* to_python(const std::optional<E>& error);
+template <class T, class E>
+PyObject* to_python(const Result<T, E>& result);
+template <class A, class B>
+PyObject* to_python(const std::pair<A, B>& pair);
+template <ResultList R>
+PyObject* to_python(const R& list);
+
+PyObject* text_to_python(std::string_view text) noexcept;
+
+inline PyObject* none() noexcept {
+  Py_IncRef(Py_None);
+  return Py_None;
+}
+
+inline PyObject* to_python(bool value) noexcept {
+  PyObject* object = value ? Py_True : Py_False;
+  Py_IncRef(object);
+  return object;
+}
+
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+PyObject* to_python(T value) noexcept {
+  if constexpr (std::is_signed_v<T>) return PyLong_FromLongLong(value);
+  else return PyLong_FromUnsignedLongLong(value);
+}
+
+template <Text T>
+PyObject* to_python(const T& text) noexcept {
+  return text_to_python(text);
+}
+
+// The shared object of the variant.
+template <Enumeration E>
+PyObject* to_python(E value) {
+  return PyClassOf<E>::cls().variant(enum_index(value));
+}
+
+// A new instance of the value's class holding the value.
+template <Value T>
+PyObject* to_python(const T& value) {
+  PyObject* object = allocate_instance(PyClassOf<T>::cls());
+  if (object != nullptr)
+    new (&reinterpret_cast<ValueObject<T>*>(object)->payload) typename Payload<T>::type(Payload<T>::store(value));
+  return object;
+}
+
+// A record found or not: the record, or None.
+template <class T>
+PyObject* to_python(const T* pointer) {
+  return pointer == nullptr ? none() : to_python(*pointer);
+}
+
+// A value or nothing: the value, or None.
+template <class T>
+PyObject* to_python(const std::optional<T>& result) {
+  return result ? to_python(*result) : none();
+}
+
+// An optional error (a strict validation): None when valid, else ValueError. More
+// constrained than the optional value above, so it is chosen for error enumerations.
+template <CoreError E>
+PyObject* to_python(const std::optional<E>& error) {
+  if (!error) return none();
+  raise_value_error(message(*error));
+  return nullptr;
+}
+
+template <class T, class E>
+PyObject* to_python(const Result<T, E>& result) {
+  if (!result.ok()) {
+    raise_value_error(message(result.error()));
+    return nullptr;
+  }
+  return to_python(result.value());
+}
+
+template <class A, class B>
+PyObject* to_python(const std::pair<A, B>& pair) {
+  Ref first = Ref::steal(to_python(pair.first));
+  if (!first) return nullptr;
+  Ref second = Ref::steal(to_python(pair.second));
+  if (!second) return nullptr;
+  return PyTuple_Pack(2, first.get(), second.get());
+}
+
+template <ResultList R>
+PyObject* to_python(const R& list) {
+  Ref out = Ref::steal(PyList_New(static_cast<Py_ssize_t>(list.size())));
+  if (!out) return nullptr;
+  Py_ssize_t index = 0;
+  for (const auto& element : list) {
+    PyObject* item = to_python(element);
+    if (item == nullptr) return nullptr;
+    PyList_SetItem(out.get(), index++, item);  // steals item
+  }
+  return out.release();
+}
+
+}  // namespace quiva::py

@@ -1,0 +1,19 @@
+// What the states unit exposes to the rest of the module: the classes of State and
+// Region, and its names in registration order.
+#pragma once
+
+#include <span>
+
+#include "module/frame/classes.hpp"
+#include "quiva/state.hpp"
+
+namespace quiva::py {
+
+extern EnumClass REGION_CLASS, STATE_CLASS;
+
+template <> struct PyClassOf<Region> { static EnumClass& cls() noexcept { return REGION_CLASS; } };
+template <> struct PyClassOf<State> { static EnumClass& cls() noexcept { return STATE_CLASS; } };
+
+extern const std::span<const Entry> STATE_NAMES;
+
+}  // namespace quiva::py

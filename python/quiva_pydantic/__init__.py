@@ -1,0 +1,343 @@
+"""Pydantic v2 field types for Brazilian documents, checked by quiva's own rules.
+
+    from typing import Annotated
+    from pydantic import BaseModel
+    from quiva_pydantic import CPF, CNPJ, CEP, Document
+
+    class Customer(BaseModel):
+        cpf: CPF                                   # lenient input, stored as 11 digits
+        cnpj: Annotated[str, Document("cnpj", strict=True, output="formatted")]
+
+Every field type is `str` to a type checker. A rejected value is a Pydantic validation
+error whose type names the document (`cpf_invalid`, `cnpj_invalid`, `cep_invalid`,
+`rg_invalid`) and whose message is quiva's own text, so an API answers with the precise
+reason. A value that is not a string gets Pydantic's usual `string_type` error.
+
+Pydantic is needed only by this package (the `quiva[pydantic]` extra); `quiva` itself
+never imports it.
+"""
+import re
+from typing import Annotated, Any, Callable, Dict, Literal, NamedTuple, Optional, Pattern
+
+from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
+from pydantic.json_schema import JsonSchemaValue
+from pydantic_core import PydanticCustomError, ValidationError, core_schema
+from typing_extensions import LiteralString
+
+import quiva
+
+__all__ = ["CPF", "CNPJ", "CEP", "Document", "Kind", "Output"]
+
+Kind = Literal["cpf", "cnpj", "cep", "rg"]
+Output = Literal["bare", "formatted", "masked"]
+
+_OUTPUTS = ("bare", "formatted", "masked")
+
+
+class _Rules(NamedTuple):
+    """What a field needs of one document (for RG, of one UF's rule)."""
+
+    name: str                                 # "CPF": prefixes the error type and texts
+    parse: Callable[[str], Any]               # the strict parser: a value object or ValueError
+    is_valid: Callable[[str], bool]           # the lenient check
+    is_valid_strict: Callable[[str], None]    # the strict check: ValueError with the reason
+    remove_symbols: Callable[[str], str]      # the lenient filter
+    format: Callable[[str], Optional[str]]    # the lenient formatter
+    length_text: str                          # quiva's text for a wrong length
+    format_text: Optional[str]                # quiva's text for misplaced separators
+    characters_text: str                      # quiva's text for a character it refuses
+    strict_pattern: str                       # the forms the strict parser takes
+    lenient_pattern: str                      # texts whose kept characters have the right count
+    bare_pattern: str                         # what as_str() gives
+    formatted_pattern: str                    # what formatted() gives
+    masked_pattern: str                       # what masked() gives
+    example: str                              # a valid document, in a form both modes take
+
+
+def _counted(kept: str, count: str) -> str:
+    """A pattern for any text holding `count` characters of the class `kept` (a bracket
+    body such as "0-9"), with anything else between them: the lenient forms."""
+    return f"^[^{kept}]*(?:[{kept}][^{kept}]*){{{count}}}$"
+
+
+_CPF = _Rules(
+    name="CPF",
+    parse=quiva.Cpf.parse,
+    is_valid=quiva.cpf_is_valid,
+    is_valid_strict=quiva.cpf_is_valid_strict,
+    remove_symbols=quiva.cpf_remove_symbols,
+    format=quiva.cpf_format,
+    length_text="CPF must contain exactly 11 digits",
+    format_text="CPF format must be ###.###.###-## or 11 digits",
+    characters_text="CPF contains invalid characters",
+    strict_pattern=r"^(?:[0-9]{11}|[0-9]{3}\.[0-9]{3}\.[0-9]{3}-[0-9]{2})$",
+    lenient_pattern=_counted("0-9", "11"),
+    bare_pattern=r"^[0-9]{11}$",
+    formatted_pattern=r"^[0-9]{3}\.[0-9]{3}\.[0-9]{3}-[0-9]{2}$",
+    masked_pattern=r"^[0-9]{3}\.\*{3}\.\*{3}-[0-9]{2}$",
+    example="123.456.789-09",
+)
+
+# A CNPJ's first twelve places take digits and capital letters, its check digits only
+# digits; the lenient filter keeps ASCII letters and digits and upper-cases them.
+_CNPJ = _Rules(
+    name="CNPJ",
+    parse=quiva.Cnpj.parse,
+    is_valid=quiva.cnpj_is_valid,
+    is_valid_strict=quiva.cnpj_is_valid_strict,
+    remove_symbols=quiva.cnpj_remove_symbols,
+    format=quiva.cnpj_format,
+    length_text="CNPJ must contain exactly 14 characters",
+    format_text="CNPJ format must be XX.XXX.XXX/XXXX-DD or 14 characters",
+    characters_text="CNPJ contains invalid characters",
+    strict_pattern=(r"^(?:[0-9A-Z]{12}[0-9]{2}"
+                    r"|[0-9A-Z]{2}\.[0-9A-Z]{3}\.[0-9A-Z]{3}/[0-9A-Z]{4}-[0-9]{2})$"),
+    lenient_pattern=_counted("0-9A-Za-z", "14"),
+    bare_pattern=r"^[0-9A-Z]{12}[0-9]{2}$",
+    formatted_pattern=r"^[0-9A-Z]{2}\.[0-9A-Z]{3}\.[0-9A-Z]{3}/[0-9A-Z]{4}-[0-9]{2}$",
+    masked_pattern=r"^[0-9A-Z]{2}\.[0-9A-Z]{3}\.[0-9A-Z]{3}/\*{4}-\*{2}$",
+    example="12.ABC.345/01DE-35",
+)
+
+_CEP = _Rules(
+    name="CEP",
+    parse=quiva.Cep.parse,
+    is_valid=quiva.cep_is_valid,
+    is_valid_strict=quiva.cep_is_valid_strict,
+    remove_symbols=quiva.cep_remove_symbols,
+    format=quiva.cep_format,
+    length_text="CEP must contain exactly 8 digits",
+    format_text="CEP format must be #####-### or 8 digits",
+    characters_text="CEP contains invalid characters",
+    strict_pattern=r"^(?:[0-9]{8}|[0-9]{5}-[0-9]{3})$",
+    lenient_pattern=_counted("0-9", "8"),
+    bare_pattern=r"^[0-9]{8}$",
+    formatted_pattern=r"^[0-9]{5}-[0-9]{3}$",
+    masked_pattern=r"^[0-9]{5}-\*{3}$",
+    example="01310-100",
+)
+
+_RG_LENGTH = "RG length is outside the accepted range for this UF"
+_RG_FORMAT = "RG format does not match the canonical mask for this UF"
+_RG_CHARACTERS = "RG contains invalid characters"
+
+
+def _rg_rules(uf: quiva.State) -> _Rules:
+    """RG's rule depends on the issuing state: SP has a nine-place body under the mask
+    ##.###.###-D whose check digit may be X; every other state takes 5 to 14 digits
+    with no mask and no check digit."""
+    def parse(raw: str) -> quiva.Rg:
+        return quiva.Rg.parse(raw, uf)
+
+    def is_valid(raw: str) -> bool:
+        return quiva.rg_is_valid(raw, uf)
+
+    def is_valid_strict(raw: str) -> None:
+        quiva.rg_is_valid_strict(raw, uf)
+
+    def remove_symbols(raw: str) -> str:
+        return quiva.rg_remove_symbols(raw, uf)
+
+    def format(raw: str) -> Optional[str]:
+        return quiva.rg_format(raw, uf)
+
+    if uf == quiva.State.SP:
+        return _Rules(
+            name="RG", parse=parse, is_valid=is_valid, is_valid_strict=is_valid_strict,
+            remove_symbols=remove_symbols, format=format,
+            length_text=_RG_LENGTH, format_text=_RG_FORMAT, characters_text=_RG_CHARACTERS,
+            strict_pattern=r"^(?:[0-9]{8}[0-9X]|[0-9]{2}\.[0-9]{3}\.[0-9]{3}-[0-9Xx])$",
+            lenient_pattern=_counted("0-9Xx", "9"),
+            bare_pattern=r"^[0-9]{8}[0-9X]$",
+            formatted_pattern=r"^[0-9]{2}\.[0-9]{3}\.[0-9]{3}-[0-9X]$",
+            masked_pattern=r"^[0-9]{2}\.\*{3}\.\*{3}-\*$",
+            example="24.681.357-X",
+        )
+    return _Rules(
+        name="RG", parse=parse, is_valid=is_valid, is_valid_strict=is_valid_strict,
+        remove_symbols=remove_symbols, format=format,
+        length_text=_RG_LENGTH, format_text=None, characters_text=_RG_CHARACTERS,
+        strict_pattern=r"^[0-9]{5,14}$",
+        lenient_pattern=_counted("0-9", "5,14"),
+        bare_pattern=r"^[0-9]{5,14}$",
+        formatted_pattern=r"^[0-9]{5,14}$",
+        masked_pattern=r"^[0-9]{2}\*{3,12}$",
+        example="12345678",
+    )
+
+
+_RULES: Dict[str, _Rules] = {"cpf": _CPF, "cnpj": _CNPJ, "cep": _CEP}
+
+
+class Document:
+    """Marks a `str` field as a Brazilian document checked by quiva:
+
+        Annotated[str, Document("cnpj", strict=True, output="formatted")]
+
+    kind    "cpf", "cnpj", "cep" or "rg"; "rg" needs `uf`, the issuing quiva.State.
+    strict  False (the default): what `cpf_is_valid` and its kin accept; symbols and
+            spaces are dropped (a CNPJ is upper-cased) before the rules are applied.
+            True: only what the strict parser (`Cpf.parse` ...) accepts, that is the
+            bare and the formatted form, exactly.
+    output  the value the field holds: "bare" (digits and characters only, the
+            default), "formatted" or "masked".
+
+    A masked field holds the masked text, which hides digits for good. So that a dumped
+    model validates again, it also takes a text already masked in exactly that shape and
+    keeps it unchanged; the hidden digits of such a text cannot be checked, so a masked
+    field belongs in responses and logs, never where documents are received.
+    """
+
+    __slots__ = ("kind", "strict", "output", "uf", "_rules", "_accepts", "_validate")
+
+    kind: Kind
+    strict: bool
+    output: Output
+    uf: Optional[quiva.State]
+
+    def __init__(self, kind: Kind, *, strict: bool = False, output: Output = "bare",
+                 uf: Optional[quiva.State] = None) -> None:
+        if kind == "rg":
+            if not isinstance(uf, quiva.State):
+                raise TypeError(f"Document('rg') needs uf, a quiva.State, not {type(uf).__name__}")
+            rules = _rg_rules(uf)
+        elif kind in _RULES:
+            if uf is not None:
+                raise TypeError(f"uf applies to Document('rg') only, not Document({kind!r})")
+            rules = _RULES[kind]
+        else:
+            raise ValueError(f"kind must be 'cpf', 'cnpj', 'cep' or 'rg', not {kind!r}")
+        if not isinstance(strict, bool):  # pyright: ignore[reportUnnecessaryIsInstance]
+            raise TypeError(f"strict must be a bool, not {type(strict).__name__}")
+        if output not in _OUTPUTS:
+            raise ValueError(f"output must be 'bare', 'formatted' or 'masked', not {output!r}")
+        self.kind = kind
+        self.strict = strict
+        self.output = output
+        self.uf = uf
+        self._rules = rules
+        self._accepts = rules.strict_pattern if strict else rules.lenient_pattern
+        self._validate = _validator(rules, strict, output)
+
+    def __repr__(self) -> str:
+        uf = "" if self.uf is None else f", uf=State.{quiva.state_abbreviation(self.uf)}"
+        return f"Document({self.kind!r}, strict={self.strict!r}, output={self.output!r}{uf})"
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Document):
+            return NotImplemented
+        return (self.kind, self.strict, self.output) == (other.kind, other.strict, other.output) and (
+            self.uf is other.uf)
+
+    def __hash__(self) -> int:
+        # quiva.State objects are unhashable; one shared object stands for each state,
+        # so its identity is its value.
+        return hash((self.kind, self.strict, self.output, id(self.uf)))
+
+    def __get_pydantic_core_schema__(self, source_type: Any,
+                                     handler: GetCoreSchemaHandler) -> core_schema.CoreSchema:
+        if source_type is not str:
+            raise TypeError(f"{self!r} marks str fields only, not {source_type!r}")
+        # Pydantic's own str schema first: a value that is not a string gets its usual
+        # string_type error, in strict and lax mode alike.
+        return core_schema.no_info_after_validator_function(self._validate, handler(source_type))
+
+    def __get_pydantic_json_schema__(self, schema: core_schema.CoreSchema,
+                                     handler: GetJsonSchemaHandler) -> JsonSchemaValue:
+        json_schema = handler(schema)
+        json_schema = handler.resolve_ref_schema(json_schema)
+        rules = self._rules
+        if handler.mode == "validation":
+            pattern = self._accepts
+            if self.output == "masked":
+                pattern = _either(pattern, rules.masked_pattern)
+            example = rules.example
+        else:
+            pattern = {"bare": rules.bare_pattern, "formatted": rules.formatted_pattern,
+                       "masked": rules.masked_pattern}[self.output]
+            example = self._validate(rules.example)
+        json_schema.update(pattern=pattern, format=self.kind, examples=[example])
+        return json_schema
+
+
+def _either(first: str, second: str) -> str:
+    """One anchored pattern matching either of two anchored patterns."""
+    return f"^(?:{first[1:-1]}|{second[1:-1]})$"
+
+
+def _literal(text: str) -> LiteralString:
+    """Pydantic asks for literal error texts, as it formats a template with the error's
+    context; quiva's messages are fixed texts that hold no braces."""
+    return text  # pyright: ignore[reportReturnType]
+
+
+def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]:
+    """The after-validator of a field: the str Pydantic has checked, in, the value the
+    field holds, out; a PydanticCustomError with quiva's text otherwise."""
+    error_type = _literal(f"{rules.name.lower()}_invalid")
+    is_valid = rules.is_valid
+    is_valid_strict = rules.is_valid_strict
+    remove_symbols = rules.remove_symbols
+    masked: Optional[Pattern[str]] = None
+    # What the field holds, made from the raw text once it has passed the check. Bare and
+    # formatted values come straight from the text: no value object is built for them.
+    held: Callable[[str], Optional[str]]
+    if output == "bare":
+        held = remove_symbols
+    elif output == "formatted":
+        held = rules.format
+    else:
+        masked = re.compile(rules.masked_pattern)
+        parse = rules.parse
+
+        def masked_text(raw: str) -> Optional[str]:
+            text: str = parse(raw if strict else remove_symbols(raw)).masked()
+            return text
+
+        held = masked_text
+
+    def validate(raw: str) -> str:
+        try:
+            if strict:
+                is_valid_strict(raw)
+            elif not is_valid(raw):
+                # The reason: the strict rules applied to what the lenient filter keeps.
+                is_valid_strict(remove_symbols(raw))
+            value = held(raw)
+            if value is not None:
+                return value
+            raise ValueError(rules.length_text)  # unreachable: a checked text always formats
+        except UnicodeEncodeError:
+            # An unpaired surrogate: the text is not Unicode, so no character of it can
+            # be kept or dropped. The error shows the input with the surrogate escaped:
+            # an error that quotes it raw cannot itself be written out as UTF-8 (a web
+            # framework's 422 response would fail to render and become a 500).
+            shown_input = raw.encode("utf-8", "backslashreplace").decode("utf-8")
+            raise ValidationError.from_exception_data(rules.name, [{
+                "type": PydanticCustomError(error_type, _literal(rules.characters_text)),
+                "loc": (),
+                "input": shown_input,
+            }]) from None
+        except ValueError as error:
+            if masked is not None and masked.fullmatch(raw):
+                return raw
+            text = str(error)
+            if not strict and text == rules.format_text:
+                # The lenient filter leaves no separator behind, so the strict parser
+                # took a text of the formatted form's length for that form: to the
+                # lenient rules it is a wrong count of characters.
+                text = rules.length_text
+            raise PydanticCustomError(error_type, _literal(text)) from None
+
+    return validate
+
+
+CPF = Annotated[str, Document("cpf")]
+"""A CPF given in any lenient form, held as its 11 digits."""
+
+CNPJ = Annotated[str, Document("cnpj")]
+"""A CNPJ (numeric or alphanumeric) given in any lenient form, held as its 14 characters,
+upper-cased."""
+
+CEP = Annotated[str, Document("cep")]
+"""A CEP given in any lenient form, held as its 8 digits."""
