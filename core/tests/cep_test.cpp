@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -383,6 +385,22 @@ TEST(CepGenerate, AnyDrawParses) {
   }
   // The whole range is drawn from, not only one region.
   EXPECT_TRUE(std::all_of(first_digits.begin(), first_digits.end(), [](bool seen) { return seen; }));
+}
+
+TEST(CepGenerate, ManyAreValidAndSpreadOverEveryDigit) {
+  RandomSource source = RandomSource::from_seed(7);
+  std::string out(8 * 5000, '\0');
+  generate_many_from(source, out);
+  std::array<std::array<int, 10>, 8> counts{};
+  for (std::size_t at = 0; at < out.size(); at += 8) {
+    const std::string_view text(out.data() + at, 8);
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(parse(text).ok());
+    for (std::size_t i = 0; i < 8; ++i) ++counts[i][static_cast<std::size_t>(text[i] - '0')];
+  }
+  // Every position of the drawn digits takes every digit, about equally often.
+  for (std::size_t i = 0; i < 3; ++i)
+    for (const int count : counts[5 + i]) EXPECT_GT(count, 350) << "position " << i;
 }
 
 }  // namespace

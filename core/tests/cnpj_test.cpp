@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -15,6 +17,25 @@ std::optional<CnpjError> parse_error(std::string_view text) {
   const Result<Cnpj, CnpjError> result = parse(text);
   if (result.ok()) return std::nullopt;
   return result.error();
+}
+
+// is_valid reads fourteen characters and XX.XXX.XXX/XXXX-DD without the general
+// collector; on those layouts and their near misses it must answer what the
+// collector's reading gives: the kept characters, upper-cased, parse as a valid CNPJ.
+TEST(CnpjLenient, CommonLayoutsAgreeWithTheCollector) {
+  const std::string_view rows[] = {
+      "11222333000181", "11.222.333/0001-81", "11222333000180", "11.222.333/0001-80",
+      "12ABC34501DE35", "12abc34501de35", "12.ABC.345/01DE-35", "12.abc.345/01de-35",
+      "11.222.333.0001-81", "11-222-333/0001.81", "11.222.333/0001-8a", "1122233300018@",
+      "1122233300018`", "1122233300018[", "1122233300018{", "@1222333000181", "11 222 333 0001 81",
+      "11.222.333/0001-81 ", " 1222333000181", "11222333000181\xC3\x81", "\xC3\x81" "222333000181",
+      "00000000000000", "AAAAAAAAAAAA00", "11.222.333/0001--1", "11.222.333/00011-81",
+  };
+  for (const std::string_view row : rows) {
+    SCOPED_TRACE(row);
+    const std::string kept = remove_symbols(row);
+    EXPECT_EQ(is_valid(row), kept.size() == 14 && parse(kept).ok());
+  }
 }
 
 TEST(CnpjMessage, EveryVariant) {
@@ -311,6 +332,24 @@ TEST(CnpjGenerate, RealDrawsAreValidAndOfTheirKind) {
       seen.insert(any.as_str().begin(), any.as_str().begin() + 12);
     }
     // Every character of the kind's alphabet turns up.
+    EXPECT_EQ(seen.size(), kind == CnpjKind::Numeric ? 10u : 36u);
+  }
+}
+
+TEST(CnpjGenerate, ManyAreValidOfTheirKindAndSpreadOverEveryCharacter) {
+  for (const CnpjKind kind : {CnpjKind::Numeric, CnpjKind::Alphanumeric}) {
+    RandomSource source = RandomSource::from_seed(7);
+    std::string out(14 * 5000, '\0');
+    generate_many_from(source, kind, out);
+    std::set<char> seen;
+    for (std::size_t at = 0; at < out.size(); at += 14) {
+      const std::string_view text(out.data() + at, 14);
+      SCOPED_TRACE(text);
+      const auto parsed = parse(text);
+      ASSERT_TRUE(parsed.ok());
+      EXPECT_EQ(parsed.value().kind(), kind);
+      seen.insert(text.begin(), text.begin() + 12);
+    }
     EXPECT_EQ(seen.size(), kind == CnpjKind::Numeric ? 10u : 36u);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -178,6 +179,41 @@ TEST(CpfLenient, IsValid) {
   }
 }
 
+// is_valid reads eleven digits and ###.###.###-## without the general collector; on
+// those layouts and every near miss of them it must answer what the collector's
+// reading gives: the kept digits parse as a valid CPF.
+TEST(CpfLenient, CommonLayoutsAgreeWithTheCollector) {
+  const std::string_view rows[] = {
+      "12345678909", "123.456.789-09", "12345678908", "123.456.789-08", "11111111111",
+      "111.111.111-11", "123-456-789.09", "123.456.789.09", "123,456,789-09", "123.456.789-0a",
+      "1234567890a", "a2345678909", " 2345678909", "123.456.789-9 ", "123.456.789--9",
+      "12345678909 ", "123 456 789 09", "123.456.78909", "123.456.789-0\xD9", "\xD9\xA9" "23456789",
+      "1234567890:", "/2345678909", "123.456.789-0/", "123.456.789-09.", "000.000.000-00",
+      "  123.456.789-09 ", " 12345678909", "12345678909   ", "  123.456.789-08", " ", "   ",
+      " 123 .456.789-09", "\t12345678909",
+  };
+  for (const std::string_view row : rows) {
+    SCOPED_TRACE(row);
+    const std::string kept = remove_symbols(row);
+    EXPECT_EQ(is_valid(row), kept.size() == 11 && parse(kept).ok());
+  }
+}
+
+// The same agreement over many drawn texts of the two layouts: valid CPFs, bare and
+// formatted, with one character replaced by a digit or a separator.
+TEST(CpfLenient, DrawnLayoutsAgreeWithTheCollector) {
+  RandomSource source = RandomSource::from_seed(GOLDEN);
+  constexpr std::string_view ALPHABET = "0123456789.-/ x";
+  for (int i = 0; i < 200000; ++i) {
+    const Cpf cpf = generate_from(source);
+    std::string text = i % 2 == 0 ? std::string(cpf.as_str()) : cpf.formatted();
+    if (i % 3 != 0) text[source.below(text.size())] = ALPHABET[source.below(ALPHABET.size())];
+    if (i % 7 == 0) text[source.below(text.size())] = ALPHABET[source.below(ALPHABET.size())];
+    const std::string kept = remove_symbols(text);
+    ASSERT_EQ(is_valid(text), kept.size() == 11 && parse(kept).ok()) << text;
+  }
+}
+
 TEST(CpfLenient, Format) {
   struct Row {
     std::string_view input;
@@ -311,6 +347,22 @@ TEST(CpfGenerate, RealDrawsKeepRegionDigit) {
       EXPECT_NE(cpf.as_str().substr(0, 9), "000000000");
     }
   }
+}
+
+TEST(CpfGenerate, ManyAreValidAndSpreadOverEveryDigit) {
+  RandomSource source = RandomSource::from_seed(7);
+  std::string out(11 * 5000, '\0');
+  generate_many_from(source, out);
+  std::array<std::array<int, 10>, 11> counts{};
+  for (std::size_t at = 0; at < out.size(); at += 11) {
+    const std::string_view text(out.data() + at, 11);
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(parse(text).ok());
+    for (std::size_t i = 0; i < 11; ++i) ++counts[i][static_cast<std::size_t>(text[i] - '0')];
+  }
+  // Every position of the drawn digits takes every digit, about equally often.
+  for (std::size_t i = 0; i < 9; ++i)
+    for (const int count : counts[0 + i]) EXPECT_GT(count, 350) << "position " << i;
 }
 
 }  // namespace

@@ -450,5 +450,63 @@ TEST(Lowercase, StopsAtEndOfInput) {
   }
 }
 
+TEST(MunicipioNameKey, FoldsCaseMarksAndSeparators) {
+  struct Row {
+    std::string_view input;
+    std::string_view key;
+  };
+  const Row rows[] = {
+      {"Santa Bárbara d'Oeste", "santa barbara d oeste"},
+      {"SANTA BARBARA D OESTE", "santa barbara d oeste"},
+      {"  Santa-Bárbara  d\xC2\xB4Oeste. ", "santa barbara d oeste"},            // acute accent sign
+      {"santa ba\xCC\x81rbara d\xE2\x80\x99oeste", "santa barbara d oeste"},    // decomposed, ’
+      {"MOGI\xE2\x80\x93MIRIM", "mogi mirim"},                                  // en dash
+      {"\xC2\xA0S\xC3\x83O\tPAULO\xE2\x80\x83", "sao paulo"},                   // no-break and em spaces
+      {"Itapajé", "itapaje"},
+      {"\xC4\xB0\xC3\x87\xC3\x95", "ico"},                                      // İÇÕ
+      {"a\xFF" "b", "a\xFF" "b"},                                               // a malformed byte is kept
+      {"\xCC\x81", ""},                                                         // a lone mark
+      {"- . ' `", ""},
+      {"", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    EXPECT_EQ(municipio_name_key(row.input), row.key);
+  }
+}
+
+TEST(MunicipioFromName, FindsByKeyWithinTheState) {
+  struct Row {
+    std::string_view name;
+    State state;
+    std::uint32_t code;  // 0: none
+  };
+  const Row rows[] = {
+      {"SANTA BARBARA D OESTE", State::SP, 3545803},
+      {"Santa Barbara d'Oeste", State::RJ, 0},
+      {"santa barbara", State::SP, 0},
+      {"sao paulo", State::SP, 3550308},
+      {"Brasilia", State::DF, 5300108},
+      {"brasilia", State::GO, 0},
+      {"", State::SP, 0},
+  };
+  std::string scratch;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Municipio* found = Municipio::from_name(row.name, row.state, scratch);
+    EXPECT_EQ(found == nullptr ? 0u : found->ibge_code, row.code);
+    EXPECT_EQ(Municipio::from_name(row.name, row.state), found);
+  }
+}
+
+// Every registered name finds its own record: no two names of one state share a key.
+TEST(MunicipioFromName, EveryNameFindsItself) {
+  std::string scratch;
+  for (const Municipio& m : municipios()) {
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(Municipio::from_name(m.name, m.state, scratch), &m);
+  }
+}
+
 }  // namespace
 }  // namespace quiva

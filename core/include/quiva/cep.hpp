@@ -58,6 +58,9 @@ std::ostream& operator<<(std::ostream& out, const Cep& cep);  // the formatted f
 [[nodiscard]] bool is_valid(std::string_view text) noexcept;
 [[nodiscard]] std::optional<CepError> is_valid_strict(std::string_view text) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the #####-### form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 9> out) noexcept;
 [[nodiscard]] std::string remove_symbols(std::string_view text);
 
 [[nodiscard]] Cep generate();
@@ -67,6 +70,8 @@ std::ostream& operator<<(std::ostream& out, const Cep& cep);  // the formatted f
 [[nodiscard]] std::string generate_string_for_region(PostalRegion region);
 [[nodiscard]] std::string generate_string_for_state(State state);
 [[nodiscard]] Cep generate_from(RandomSource& source);
+// Fills `out` (a multiple of 8 bytes) with generate_from's CEPs, 8 digits each.
+void generate_many_from(RandomSource& source, std::span<char> out);
 [[nodiscard]] Cep generate_for_region_from(RandomSource& source, PostalRegion region);
 [[nodiscard]] Cep generate_for_state_from(RandomSource& source, State state);
 

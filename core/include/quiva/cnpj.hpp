@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,9 @@ std::ostream& operator<<(std::ostream& out, const Cnpj& cnpj);  // the formatted
 [[nodiscard]] bool is_valid(std::string_view text) noexcept;
 [[nodiscard]] std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the XX.XXX.XXX/XXXX-DD form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 18> out) noexcept;
 [[nodiscard]] std::string remove_symbols(std::string_view text);
 [[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
 
@@ -62,5 +66,9 @@ std::ostream& operator<<(std::ostream& out, const Cnpj& cnpj);  // the formatted
 [[nodiscard]] std::string generate_string(CnpjKind kind);
 [[nodiscard]] Cnpj generate_from(RandomSource& source, CnpjKind kind);
 [[nodiscard]] Cnpj generate_matriz_from(RandomSource& source, CnpjKind kind);
+// Fills `out` (a multiple of 14 bytes) with CNPJs of the kind, 14 characters each,
+// with the distribution of generate_from but several base characters taken from each
+// draw (twelve digits from one; six alphanumerics from each of two).
+void generate_many_from(RandomSource& source, CnpjKind kind, std::span<char> out);
 
 }  // namespace quiva::cnpj

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,9 @@ std::ostream& operator<<(std::ostream& out, const Cpf& cpf);  // the formatted f
 [[nodiscard]] bool is_valid(std::string_view text) noexcept;
 [[nodiscard]] std::optional<CpfError> is_valid_strict(std::string_view text) noexcept;
 [[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the ###.###.###-## form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 14> out) noexcept;
 [[nodiscard]] std::string remove_symbols(std::string_view text);
 [[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
 
@@ -69,5 +73,9 @@ std::ostream& operator<<(std::ostream& out, const Cpf& cpf);  // the formatted f
 [[nodiscard]] std::string generate_string();
 [[nodiscard]] Cpf generate_from(RandomSource& source);
 [[nodiscard]] Cpf generate_for_region_from(RandomSource& source, FiscalRegion region);
+// Fills `out` (a multiple of 11 bytes) with CPFs of 11 digits each, with the
+// distribution of generate_from (nine uniform digits, not all equal) but the nine
+// taken from one draw: a column of test data at a few nanoseconds per CPF.
+void generate_many_from(RandomSource& source, std::span<char> out);
 
 }  // namespace quiva::cpf

@@ -22,6 +22,12 @@ struct Municipio {
   [[nodiscard]] static const Municipio& capital_of(State state);
   [[nodiscard]] static std::span<const Municipio> by_state(State state) noexcept;
   [[nodiscard]] static std::vector<const Municipio*> search_by_name(std::string_view query);
+  // The municipality of `state` whose name has the same name key as `name` (see
+  // municipio_name_key); nullptr when none has, or when two of the state's would.
+  [[nodiscard]] static const Municipio* from_name(std::string_view name, State state);
+  // The same, building the key in `scratch`: a caller matching many names reuses one
+  // buffer.
+  [[nodiscard]] static const Municipio* from_name(std::string_view name, State state, std::string& scratch);
   [[nodiscard]] static std::uint32_t count() noexcept;
 
   [[nodiscard]] bool is_capital() const noexcept;
@@ -38,5 +44,14 @@ std::ostream& operator<<(std::ostream& out, const Municipio& municipio);  // Nam
 // Each character replaced by its simple Unicode lowercase mapping (U+0130 becomes
 // U+0069 U+0307). Malformed UTF-8 bytes are copied unchanged.
 [[nodiscard]] std::string lowercase_chars(std::string_view text);
+
+// The key by which a hand-written municipality name is matched: each character
+// canonically decomposed with its combining marks dropped (accents, cedillas) and
+// given its simple lowercase mapping; every run of whitespace, hyphens and dashes,
+// periods and apostrophe-like marks (' ’ ‘ ´ `) made one space, none at either end.
+// Malformed UTF-8 bytes are kept as they are. The key is written to `out`, replacing
+// its contents, so a caller matching many names reuses one buffer.
+void municipio_name_key(std::string_view text, std::string& out);
+[[nodiscard]] std::string municipio_name_key(std::string_view text);
 
 }  // namespace quiva

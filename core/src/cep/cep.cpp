@@ -176,15 +176,31 @@ std::optional<CepError> is_valid_strict(std::string_view text) noexcept {
   return result.error();
 }
 
-std::optional<std::string> format(std::string_view text) {
+bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
   Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return std::nullopt;
-  return to_string(formatted_of(digits));
+  if (collect_ascii_digits(text, digits) != LENGTH) return false;
+  const auto formatted = formatted_of(digits);
+  std::copy(formatted.begin(), formatted.end(), out.begin());
+  return true;
+}
+
+std::optional<std::string> format(std::string_view text) {
+  std::array<char, FORMATTED_LENGTH> out{};
+  if (!format_into(text, out)) return std::nullopt;
+  return std::string(out.data(), out.size());
 }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
 Cep generate_from(RandomSource& source) { return from_value(source.below_u32(ALL_CEPS)); }
+
+void generate_many_from(RandomSource& source, std::span<char> out) {
+  if (out.size() % 8 != 0) fail_internal("internal error: CEP output is not a whole number of CEPs");
+  for (std::size_t at = 0; at < out.size(); at += 8) {
+    const Cep cep = generate_from(source);
+    std::copy(cep.as_str().begin(), cep.as_str().end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
 
 Cep generate_for_region_from(RandomSource& source, PostalRegion region) {
   return from_value(static_cast<std::uint32_t>(region) * CEPS_PER_REGION + source.below_u32(CEPS_PER_REGION));

@@ -181,10 +181,40 @@ Result<Cnpj, CnpjError> parse(std::string_view text) noexcept {
   return CnpjBuilder::make(candidate);
 }
 
+namespace {
+
+// One character of the common layouts: a digit is kept, a letter is kept upper-cased
+// (as the general collector does); anything else makes the layout not apply.
+inline char read_alphanumeric(char c, unsigned& bad) noexcept {
+  const bool digit = static_cast<unsigned char>(c - '0') <= 9;
+  const char upper = static_cast<char>(c & ~0x20);
+  const bool letter = static_cast<unsigned char>(upper - 'A') < 26;
+  bad |= (digit || letter) ? 0u : 1u;
+  return digit ? c : upper;
+}
+
+// The two layouts nearly every column of CNPJs holds, fourteen characters or
+// XX.XXX.XXX/XXXX-DD, read with no branch per byte. Either yields exactly the
+// characters the general collector would; any other text answers false and goes to
+// the collector.
+bool read_common_layout(std::string_view text, Chars& chars) noexcept {
+  unsigned bad = 0;
+  if (text.size() == LENGTH) {
+    for (std::size_t i = 0; i < LENGTH; ++i) chars[i] = read_alphanumeric(text[i], bad);
+    return bad == 0;
+  }
+  if (text.size() != FORMATTED_LENGTH) return false;
+  for (std::size_t i = 0; i < LENGTH; ++i) chars[i] = read_alphanumeric(text[FORMATTED_POSITIONS[i]], bad);
+  for (const Separator& separator : SEPARATORS) bad |= text[separator.position] != separator.symbol ? 1u : 0u;
+  return bad == 0;
+}
+
+}  // namespace
+
 bool is_valid(std::string_view text) noexcept {
   Chars chars{};
-  return collect_ascii_alphanumerics_upper(text, chars) == LENGTH && check_digits_are_digits(chars) &&
-         !all_equal(base_of(chars)) && check_digits_match(chars);
+  if (!read_common_layout(text, chars) && collect_ascii_alphanumerics_upper(text, chars) != LENGTH) return false;
+  return check_digits_are_digits(chars) && !all_equal(base_of(chars)) && check_digits_match(chars);
 }
 
 std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept {
@@ -193,11 +223,18 @@ std::optional<CnpjError> is_valid_strict(std::string_view text) noexcept {
   return result.error();
 }
 
-std::optional<std::string> format(std::string_view text) {
+bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
   Chars chars{};
-  if (collect_ascii_alphanumerics_upper(text, chars) != LENGTH || !check_digits_are_digits(chars))
-    return std::nullopt;
-  const auto out = layout(chars);
+  if (!read_common_layout(text, chars) && collect_ascii_alphanumerics_upper(text, chars) != LENGTH) return false;
+  if (!check_digits_are_digits(chars)) return false;
+  const auto formatted = layout(chars);
+  std::copy(formatted.begin(), formatted.end(), out.begin());
+  return true;
+}
+
+std::optional<std::string> format(std::string_view text) {
+  std::array<char, FORMATTED_LENGTH> out{};
+  if (!format_into(text, out)) return std::nullopt;
   return std::string(out.data(), out.size());
 }
 
@@ -215,6 +252,49 @@ Cnpj generate_matriz_from(RandomSource& source, CnpjKind kind) {
   Chars chars{};
   std::copy(MATRIZ_ORDEM.begin(), MATRIZ_ORDEM.end(), chars.begin() + ORDEM_START);
   return draw(source, kind, chars, ORDEM_START);
+}
+
+namespace {
+
+// Fills the first `count` characters of `chars` from `value`, read as `count` digits in
+// base alphabet.size(), the last character from the lowest digit.
+template <std::size_t Radix>
+void spell(std::uint64_t value, std::string_view alphabet, char* chars, std::size_t count) noexcept {
+  for (std::size_t i = count; i-- > 0; value /= Radix) chars[i] = alphabet[value % Radix];
+}
+
+template <CnpjKind Kind>
+void generate_many(RandomSource& source, std::span<char> out) {
+  constexpr std::string_view alphabet = GENERATION_ALPHABETS[static_cast<std::size_t>(Kind)];
+  static_assert(alphabet.size() == (Kind == CnpjKind::Numeric ? 10 : 36));
+  for (std::size_t at = 0; at < out.size(); at += LENGTH) {
+    Chars chars{};
+    const Base base = base_of(chars);
+    do {
+      if constexpr (Kind == CnpjKind::Numeric) {
+        spell<10>(source.below(1'000'000'000'000ULL), alphabet, chars.data(), BASE_LENGTH);
+      } else {
+        // 36^6 values per draw: six base characters from each of two draws.
+        constexpr std::uint64_t SIX = 36ULL * 36 * 36 * 36 * 36 * 36;
+        spell<36>(source.below(SIX), alphabet, chars.data(), 6);
+        spell<36>(source.below(SIX), alphabet, chars.data() + 6, 6);
+      }
+    } while (!acceptable(base, Kind));
+    const auto [d1, d2] = check_digits_of(base);
+    chars[12] = static_cast<char>('0' + d1);
+    chars[13] = static_cast<char>('0' + d2);
+    std::copy(chars.begin(), chars.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
+}  // namespace
+
+void generate_many_from(RandomSource& source, CnpjKind kind, std::span<char> out) {
+  if (out.size() % LENGTH != 0) fail_internal("internal error: CNPJ output is not a whole number of CNPJs");
+  if (kind == CnpjKind::Numeric)
+    generate_many<CnpjKind::Numeric>(source, out);
+  else
+    generate_many<CnpjKind::Alphanumeric>(source, out);
 }
 
 Cnpj generate(CnpjKind kind) {

@@ -1,0 +1,166 @@
+#include "columns/output.hpp"
+
+#include <cerrno>
+#include <limits>
+#include <new>
+
+#include "columns/input.hpp"
+
+namespace quiva::columns {
+namespace {
+
+// A valid, empty buffer for data buffers that hold no bytes: some consumers refuse a
+// null data pointer even for an empty column.
+const std::uint8_t EMPTY_BUFFER[8] = {};
+
+struct ExportedArray {
+  SharedChunk chunk;
+  const void* buffers[3] = {};
+};
+
+void release_array(ArrowArray* array) noexcept {
+  delete static_cast<ExportedArray*>(array->private_data);
+  array->release = nullptr;
+}
+
+void release_schema(ArrowSchema* schema) noexcept { schema->release = nullptr; }
+
+struct ExportedStream {
+  OutKind kind;
+  std::vector<SharedChunk> chunks;
+  std::size_t next = 0;
+  std::string last_error;
+};
+
+int stream_get_schema(ArrowArrayStream* stream, ArrowSchema* out) noexcept {
+  export_schema(static_cast<ExportedStream*>(stream->private_data)->kind, out);
+  return 0;
+}
+
+int stream_get_next(ArrowArrayStream* stream, ArrowArray* out) noexcept {
+  auto* self = static_cast<ExportedStream*>(stream->private_data);
+  if (self->next == self->chunks.size()) {
+    *out = ArrowArray{};  // released: the end of the stream
+    return 0;
+  }
+  try {
+    export_array(self->chunks[self->next], out);
+  } catch (const std::bad_alloc&) {
+    self->last_error = "out of memory";
+    return ENOMEM;
+  }
+  ++self->next;
+  return 0;
+}
+
+const char* stream_last_error(ArrowArrayStream* stream) noexcept {
+  const auto* self = static_cast<ExportedStream*>(stream->private_data);
+  return self->last_error.empty() ? nullptr : self->last_error.c_str();
+}
+
+void release_stream(ArrowArrayStream* stream) noexcept {
+  delete static_cast<ExportedStream*>(stream->private_data);
+  stream->release = nullptr;
+}
+
+}  // namespace
+
+void Builder::reserve(std::int64_t count, std::size_t bytes_each) {
+  const auto total = static_cast<std::size_t>(chunk_.length + count);
+  switch (chunk_.kind) {
+    case OutKind::Bool: chunk_.bits.reserve(total / 8 + 1); break;
+    case OutKind::Text:
+      chunk_.offsets.reserve(total + 1);
+      chunk_.data.reserve(chunk_.data.size() + static_cast<std::size_t>(count) * bytes_each);
+      break;
+    case OutKind::Int32: chunk_.ints.reserve(total); break;
+    case OutKind::Bytes: chunk_.data.reserve(total); break;
+  }
+}
+
+void Builder::text(std::string_view value) {
+  mark(true);
+  chunk_.data.append(value);
+  if (chunk_.data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw ColumnError(ColumnError::Kind::Overflow, "the text of one result chunk exceeds 2 GiB");
+  chunk_.offsets.push_back(static_cast<std::int32_t>(chunk_.data.size()));
+  ++chunk_.length;
+}
+
+std::pair<std::uint8_t*, std::int64_t> Builder::add_valid_booleans(std::int64_t count) {
+  const std::int64_t first = chunk_.length;
+  const auto bytes = static_cast<std::size_t>((first + count + 7) / 8);
+  if (!chunk_.validity.empty()) {
+    chunk_.validity.resize(bytes, 0);
+    for (std::int64_t i = first; i < first + count; ++i)
+      chunk_.validity[static_cast<std::size_t>(i >> 3)] |= static_cast<std::uint8_t>(1u << (i & 7));
+  }
+  chunk_.bits.resize(bytes, 0);
+  chunk_.length += count;
+  return {chunk_.bits.data(), first};
+}
+
+std::span<char> Builder::add_fixed_width_texts(std::int64_t count, std::size_t width) {
+  const std::size_t start = chunk_.data.size();
+  const std::size_t total = start + static_cast<std::size_t>(count) * width;
+  if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw ColumnError(ColumnError::Kind::Overflow, "the text of one result chunk exceeds 2 GiB");
+  for (std::int64_t i = chunk_.length; !chunk_.validity.empty() && i < chunk_.length + count; ++i) {
+    if ((i & 7) == 0) chunk_.validity.push_back(0);
+    chunk_.validity.back() = static_cast<std::uint8_t>(chunk_.validity.back() | (1u << (i & 7)));
+  }
+  chunk_.data.resize(total);
+  chunk_.offsets.reserve(chunk_.offsets.size() + static_cast<std::size_t>(count));
+  for (std::int64_t i = 1; i <= count; ++i)
+    chunk_.offsets.push_back(static_cast<std::int32_t>(start + static_cast<std::size_t>(i) * width));
+  chunk_.length += count;
+  return {chunk_.data.data() + start, total - start};
+}
+
+const char* arrow_format(OutKind kind) noexcept {
+  switch (kind) {
+    case OutKind::Bool: return "b";
+    case OutKind::Text: return "u";
+    default: return "i";
+  }
+}
+
+void export_schema(OutKind kind, ArrowSchema* out) noexcept {
+  *out = ArrowSchema{};
+  out->format = arrow_format(kind);
+  out->name = "";
+  out->flags = ARROW_FLAG_NULLABLE;
+  out->release = release_schema;
+}
+
+void export_array(const SharedChunk& chunk, ArrowArray* out) {
+  auto* exported = new ExportedArray{chunk, {}};
+  exported->buffers[0] = chunk->validity.empty() ? nullptr : chunk->validity.data();
+  switch (chunk->kind) {
+    case OutKind::Bool: exported->buffers[1] = chunk->bits.empty() ? EMPTY_BUFFER : chunk->bits.data(); break;
+    case OutKind::Text:
+      exported->buffers[1] = chunk->offsets.data();
+      exported->buffers[2] = chunk->data.empty() ? static_cast<const void*>(EMPTY_BUFFER) : chunk->data.data();
+      break;
+    default: exported->buffers[1] = chunk->ints.empty() ? EMPTY_BUFFER : static_cast<const void*>(chunk->ints.data());
+  }
+  *out = ArrowArray{};
+  out->length = chunk->length;
+  out->null_count = chunk->null_count;
+  out->n_buffers = chunk->kind == OutKind::Text ? 3 : 2;
+  out->buffers = exported->buffers;
+  out->release = release_array;
+  out->private_data = exported;
+}
+
+void export_stream(OutKind kind, std::vector<SharedChunk> chunks, ArrowArrayStream* out) {
+  auto* exported = new ExportedStream{kind, std::move(chunks), 0, {}};
+  *out = ArrowArrayStream{};
+  out->get_schema = stream_get_schema;
+  out->get_next = stream_get_next;
+  out->get_last_error = stream_last_error;
+  out->release = release_stream;
+  out->private_data = exported;
+}
+
+}  // namespace quiva::columns

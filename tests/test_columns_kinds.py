@@ -1,0 +1,173 @@
+"""quiva_columns: every input kind goes in, and the result comes back in that kind."""
+from __future__ import annotations
+
+import pytest
+
+import quiva
+import quiva_columns as qc
+
+pa = pytest.importorskip("pyarrow")
+pd = pytest.importorskip("pandas")
+pl = pytest.importorskip("polars")
+
+VALUES = ["111.444.777-35", None, "11144477735", "111.444.777-36", "", "  111 444 777 35 "]
+VALID = [quiva.cpf_is_valid(v) if v is not None else None for v in VALUES]
+FORMATTED = [quiva.cpf_format(v) if v is not None else None for v in VALUES]
+
+
+def test_list_and_tuple_give_lists():
+    assert qc.cpf_is_valid(VALUES) == VALID
+    assert qc.cpf_format(tuple(VALUES)) == FORMATTED
+    assert qc.cpf_is_valid([]) == []
+
+
+@pytest.mark.parametrize("arrow_type", [pa.string(), pa.large_string(), pa.string_view()],
+                         ids=["utf8", "large_utf8", "utf8_view"])
+def test_pyarrow_array_gives_array(arrow_type):
+    array = pa.array(VALUES, type=arrow_type)
+    result = qc.cpf_is_valid(array)
+    assert isinstance(result, pa.Array) and result.type == pa.bool_()
+    assert result.to_pylist() == VALID
+    assert qc.cpf_format(array).to_pylist() == FORMATTED
+
+
+@pytest.mark.parametrize("arrow_type", [pa.string(), pa.large_string(), pa.string_view()],
+                         ids=["utf8", "large_utf8", "utf8_view"])
+def test_sliced_arrays(arrow_type):
+    # Long values so that utf8_view keeps them out of line, in its data buffers.
+    long_values = [f"{v} padding past twelve bytes" if v else v for v in VALUES]
+    array = pa.array(long_values * 3, type=arrow_type).slice(5, 9)
+    expected = [quiva.cpf_is_valid(v) if v is not None else None for v in (long_values * 3)[5:14]]
+    assert qc.cpf_is_valid(array).to_pylist() == expected
+
+
+def test_chunked_array_keeps_chunk_boundaries_and_empty_chunks():
+    chunked = pa.chunked_array([VALUES[:2], [], VALUES[2:], []], type=pa.string())
+    result = qc.cpf_format(chunked)
+    assert isinstance(result, pa.ChunkedArray)
+    assert [len(c) for c in result.chunks] == [2, 0, 4, 0]
+    assert result.to_pylist() == FORMATTED
+    empty = qc.cpf_is_valid(pa.chunked_array([], type=pa.string()))
+    assert isinstance(empty, pa.ChunkedArray) and len(empty) == 0
+
+
+@pytest.mark.parametrize("dtype", ["object", "str", "string[python]", "string[pyarrow]", "arrow"])
+def test_pandas_series_keeps_index_and_name(dtype):
+    if dtype == "arrow":
+        dtype = pd.ArrowDtype(pa.string())
+    series = pd.Series(VALUES, index=[10, 20, 30, 40, 50, 60], name="cpf", dtype=dtype)
+    valid = qc.cpf_is_valid(series)
+    assert isinstance(valid, pd.Series)
+    assert list(valid.index) == [10, 20, 30, 40, 50, 60] and valid.name == "cpf"
+    assert [None if pd.isna(v) else bool(v) for v in valid] == VALID
+    formatted = qc.cpf_format(series)
+    assert [None if pd.isna(v) else v for v in formatted] == FORMATTED
+
+
+def test_pandas_mask_filters_a_frame():
+    frame = pd.DataFrame({"cpf": ["111.444.777-35", "000", "11144477735"], "n": [1, 2, 3]})
+    assert list(frame[qc.cpf_is_valid(frame.cpf)].n) == [1, 3]
+    arrow_frame = frame.astype({"cpf": pd.ArrowDtype(pa.string())})
+    assert list(arrow_frame[qc.cpf_is_valid(arrow_frame.cpf)].n) == [1, 3]
+
+
+def test_pandas_missing_values_are_null():
+    series = pd.Series(["111.444.777-35", float("nan"), None, pd.NA], dtype=object)
+    assert qc.cpf_format(series).tolist() == ["111.444.777-35", None, None, None]
+
+
+@pytest.mark.parametrize("dtype", [pl.String, pl.Categorical], ids=["string", "categorical"])
+def test_polars_series_keeps_name(dtype):
+    series = pl.Series("cpf", VALUES, dtype=pl.String)
+    if dtype is pl.Categorical:
+        # polars exports categoricals dictionary-encoded: a clear TypeError
+        with pytest.raises(TypeError, match="dictionary-encoded"):
+            qc.cpf_is_valid(series.cast(pl.Categorical))
+        return
+    result = qc.cpf_is_valid(series)
+    assert isinstance(result, pl.Series) and result.name == "cpf"
+    assert result.to_list() == VALID
+    assert qc.cpf_format(series).to_list() == FORMATTED
+
+
+def test_polars_chunked_series():
+    series = pl.concat([pl.Series("cpf", VALUES[:3]), pl.Series("cpf", VALUES[3:])], rechunk=False)
+    assert series.n_chunks() == 2
+    assert qc.cpf_is_valid(series).to_list() == VALID
+
+
+class ArrayOnly:
+    """An exporter of only __arrow_c_array__, as small libraries write them."""
+
+    def __init__(self, array):
+        self.array = array
+
+    def __arrow_c_array__(self, requested_schema=None):
+        return self.array.__arrow_c_array__(requested_schema)
+
+
+class StreamOnly:
+    def __init__(self, chunked):
+        self.chunked = chunked
+
+    def __arrow_c_stream__(self, requested_schema=None):
+        return self.chunked.__arrow_c_stream__(requested_schema)
+
+
+def test_other_exporters_get_a_column():
+    result = qc.cpf_is_valid(ArrayOnly(pa.array(VALUES)))
+    assert isinstance(result, qc.Column)
+    assert len(result) == len(VALUES) and result.to_pylist() == VALID
+    assert pa.array(result).to_pylist() == VALID
+    streamed = qc.cpf_format(StreamOnly(pa.chunked_array([VALUES[:1], [], VALUES[1:]])))
+    assert isinstance(streamed, qc.Column) and streamed.to_pylist() == FORMATTED
+    # the Column reads as one array and as a stream, as often as asked
+    assert pa.chunked_array(streamed).to_pylist() == FORMATTED
+    assert pa.array(streamed).to_pylist() == FORMATTED
+    assert pl.Series(streamed).to_list() == FORMATTED
+
+
+def test_nanoarrow_and_duckdb():
+    na = pytest.importorskip("nanoarrow")
+    duckdb = pytest.importorskip("duckdb")
+    assert qc.cpf_is_valid(na.c_array(VALUES, na.string())).to_pylist() == VALID
+    relation = duckdb.sql("select * from (values ('111.444.777-35'), (null), ('123')) t(cpf)")
+    # a one-column query result reads as that column
+    result = qc.cpf_format(relation)
+    assert isinstance(result, qc.Column)
+    assert result.to_pylist() == ["111.444.777-35", None, None]
+    checked = pa.table({"ok": qc.cpf_is_valid(pa.array(VALUES))})
+    assert duckdb.sql("select count(*) from checked where ok").fetchall()[0][0] == VALID.count(True)
+
+
+@pytest.mark.parametrize("uf", [quiva.State.SP, ["SP", "sp", None, "XX"]], ids=["state", "column"])
+def test_uf_as_state_or_column(uf):
+    names = ["SAO PAULO", "campinas", "Santos", "Guarulhos"]
+    codes = qc.municipio_code(names, uf)
+    if isinstance(uf, list):
+        assert codes == [3550308, 3509502, None, None]
+    else:
+        assert codes == [3550308, 3509502, 3548500, 3518800]
+    arrow_uf = pa.chunked_array([["SP"], ["SP", "SP", "SP"]])
+    assert qc.municipio_code(pa.array(names), arrow_uf).to_pylist() == [3550308, 3509502, 3548500, 3518800]
+
+
+@pytest.mark.parametrize("make", [
+    lambda: pd.Series([3550308, None]),  # float64 with NaN, as pandas stores a gap
+    lambda: pd.Series([3550308, None], dtype="Int64"),
+    lambda: pd.Series([3550308, None], dtype=pd.ArrowDtype(pa.int32())),
+    lambda: pl.Series("code", [3550308, None]),
+    lambda: pa.chunked_array([[3550308], [None]], pa.uint32()),
+    lambda: [3550308, None],
+], ids=["pandas-float", "pandas-Int64", "pandas-arrow-int32", "polars", "pyarrow-uint32", "list"])
+def test_integer_code_columns(make):
+    result = qc.municipio_name(make())
+    values = result if isinstance(result, list) else list(result.to_pylist() if hasattr(result, "to_pylist")
+                                                          else result.to_list() if hasattr(result, "to_list")
+                                                          else result.tolist())
+    assert [None if pd.isna(v) else v for v in values] == ["São Paulo", None]
+
+
+def test_pandas_float_code_that_is_not_whole():
+    with pytest.raises(TypeError, match="element 0 is of type 'float', expected int or None"):
+        qc.municipio_name(pd.Series([3550308.5]))

@@ -1,0 +1,202 @@
+"""quiva_columns against malformed Arrow structs, wrong types and failing streams:
+ValueError or TypeError with a clear text, never a crash or a read out of bounds, and
+every struct handed over released exactly once. The sanitizer phase runs this file
+against an AddressSanitizer build (tools/run-sanitizers-columns)."""
+from __future__ import annotations
+
+import errno
+
+import pytest
+
+import quiva_columns as qc
+from arrow_structs import (ArrayExporter, FailingStream, Releases, array, int32s, int64s, schema,
+                           view)
+
+TWO = b"111.444.777-3511144477735"  # two CPFs, 14 and 11 bytes
+
+
+def utf8(releases, **kwargs):
+    return array(releases, 2, [None, int32s(0, 14, 25), TWO], **kwargs)
+
+
+MALFORMED = [
+    ("negative length", b"u", lambda r: array(r, -1, [None, int32s(0), b""]), "negative length -1"),
+    ("negative offset", b"u", lambda r: utf8(r, offset=-3), "negative offset -3"),
+    ("length past int64", b"u", lambda r: array(r, 2**62, [None, int32s(0, 14, 25), TWO], offset=2**62),
+     "offset plus length overflows"),
+    ("negative null count", b"u", lambda r: utf8(r, null_count=-2), "negative null count"),
+    ("nulls without validity", b"u", lambda r: utf8(r, null_count=1), "1 nulls counted but no validity buffer"),
+    ("too few buffers", b"u", lambda r: array(r, 2, [None, int32s(0, 14, 25)]), "2 buffers, expected 3"),
+    ("too many buffers", b"U", lambda r: array(r, 2, [None, int64s(0, 14, 25), TWO, TWO]), "4 buffers, expected 3"),
+    ("no buffer list", b"u", lambda r: utf8(r, no_buffer_list=True), "no buffer list"),
+    ("children", b"u", lambda r: utf8(r, n_children=1), "has no children"),
+    ("no offsets", b"u", lambda r: array(r, 2, [None, None, TWO]), "no offsets buffer"),
+    ("offsets decrease", b"u", lambda r: array(r, 2, [None, int32s(0, 14, 3), TWO]), "offsets decrease at element 1"),
+    ("negative first offset", b"u", lambda r: array(r, 1, [None, int32s(-4, 3), TWO]), "negative offset in the offsets"),
+    ("large offsets decrease", b"U", lambda r: array(r, 2, [None, int64s(0, 25, 14), TWO]), "offsets decrease"),
+    ("offsets past a missing data buffer", b"u", lambda r: array(r, 2, [None, int32s(0, 14, 25), None]),
+     "past a missing data buffer"),
+    ("view past its buffer", b"vu",
+     lambda r: array(r, 1, [None, view(b"111.444.777-35", 0, 12), TWO, int64s(25)]), "outside its data buffer"),
+    ("view of a missing buffer", b"vu",
+     lambda r: array(r, 1, [None, view(b"111.444.777-35", 3, 0), TWO, int64s(25)]), "outside its data buffer"),
+    ("view with negative offset", b"vu",
+     lambda r: array(r, 1, [None, view(b"111.444.777-35", 0, -1), TWO, int64s(25)]), "outside its data buffer"),
+    ("view with negative size", b"vu",
+     lambda r: array(r, 1, [None, view(b"", size=-7), int64s()]), "negative string size"),
+    ("views without sizes", b"vu",
+     lambda r: array(r, 1, [None, view(b"111.444.777-35", 0, 0), TWO, None]), "no buffer of data buffer sizes"),
+    ("no views", b"vu", lambda r: array(r, 1, [None, None, int64s()]), "no views buffer"),
+    ("integers without values", b"l", lambda r: array(r, 1, [None, None]), "no values buffer"),
+]
+
+
+@pytest.mark.parametrize("fmt, build, text", [m[1:] for m in MALFORMED], ids=[m[0] for m in MALFORMED])
+def test_malformed_array_is_a_value_error_and_released_once(fmt, build, text):
+    releases = Releases()
+    exporter = ArrayExporter(schema(fmt), build(releases))
+    function = qc.municipio_name if fmt == b"l" else qc.cpf_is_valid
+    with pytest.raises(ValueError, match=text):
+        function(exporter)
+    assert releases.count == 1
+
+
+def test_well_formed_hand_built_arrays_are_read():
+    releases = Releases()
+    exporter = ArrayExporter(schema(b"u"), array(releases, 2, [None, int32s(0, 14, 25), TWO]))
+    assert qc.cpf_is_valid(exporter).to_pylist() == [True, True]
+    assert releases.count == 1
+    # utf8_view with one inline and one out-of-line element, sliced by one
+    releases = Releases()
+    views = view(b"x") + view(b"11144477735") + view(b"111.444.777-35", 0, 0)
+    exporter = ArrayExporter(schema(b"vu"), array(releases, 2, [None, views, TWO, int64s(25)], offset=1))
+    assert qc.cpf_format(exporter).to_pylist() == ["111.444.777-35", "111.444.777-35"]
+    assert releases.count == 1
+    # a null with its validity bit clear, and the view behind it is never read
+    releases = Releases()
+    views = view(b"111.444.777-35", 9, 9999) + view(b"11144477735")
+    exporter = ArrayExporter(schema(b"vu"), array(releases, 2, [bytes([0b10]), views, int64s()], null_count=1))
+    assert qc.cpf_is_valid(exporter).to_pylist() == [None, True]
+
+
+WRONG_TYPES = [
+    ("integers", schema(b"i"), "got format 'i'"),
+    ("binary", schema(b"z"), "got format 'z'"),
+    ("large binary", schema(b"Z"), "got format 'Z'"),
+    ("dictionary", schema(b"i", dictionary=schema(b"u")), "dictionary-encoded column \\(indices 'i', values 'u'\\)"),
+]
+
+
+@pytest.mark.parametrize("schema_struct, text", [w[1:] for w in WRONG_TYPES], ids=[w[0] for w in WRONG_TYPES])
+def test_wrong_type_is_a_type_error_naming_the_formats(schema_struct, text):
+    releases = Releases()
+    exporter = ArrayExporter(schema_struct, utf8(releases))
+    with pytest.raises(TypeError, match=text) as info:
+        qc.cpf_is_valid(exporter)
+    assert "'u' (utf8), 'U' (large_utf8) or 'vu' (utf8_view)" in str(info.value)
+    assert releases.count == 1
+
+
+def test_text_where_integer_codes_are_needed():
+    releases = Releases()
+    with pytest.raises(TypeError, match="'c', 'C', 's', 'S', 'i', 'I', 'l' or 'L' \\(integers\\), got format 'u'"):
+        qc.municipio_name(ArrayExporter(schema(b"u"), utf8(releases)))
+    assert releases.count == 1
+
+
+@pytest.mark.parametrize("code, exception", [
+    (errno.EIO, OSError), (errno.EINVAL, ValueError), (errno.ENOMEM, MemoryError),
+], ids=["EIO", "EINVAL", "ENOMEM"])
+def test_failing_stream_gives_its_error_and_releases_everything(code, exception):
+    releases = Releases()
+    stream = FailingStream(schema(b"u"), [utf8(releases), utf8(releases)], code=code)
+    with pytest.raises(exception, match="the disk is on fire"):
+        qc.cpf_is_valid(stream)
+    assert releases.count == 2  # both chunks read before the failure were released
+    assert stream.stream_releases == 1
+    assert stream.next_calls == 3
+
+
+def test_stream_whose_schema_fails():
+    stream = FailingStream(schema(b"u"), [], schema_code=errno.EIO)
+    with pytest.raises(OSError, match="failed to give its schema: the disk is on fire"):
+        qc.cpf_is_valid(stream)
+    assert stream.stream_releases == 1
+
+
+def test_malformed_chunk_mid_stream_releases_everything():
+    releases = Releases()
+    stream = FailingStream(schema(b"u"), [utf8(releases), utf8(releases, offset=-1), utf8(releases)], code=0)
+    with pytest.raises(ValueError, match="negative offset"):
+        qc.cpf_is_valid(stream)
+    assert releases.count == 2  # the third chunk was never asked for
+    assert stream.stream_releases == 1
+    assert stream.arrays and len(stream.arrays) == 1
+    stream.arrays.clear()
+
+
+def test_stream_is_read_one_chunk_at_a_time():
+    # Each chunk is released before the next is asked for, so a long stream needs the
+    # memory of one input chunk at a time (plus the output).
+    releases = Releases()
+    stream = FailingStream(schema(b"u"), [utf8(releases) for _ in range(5)], code=0)
+    seen = []
+    stream.on_next = lambda: seen.append((stream.next_calls, releases.count))
+    assert len(qc.cpf_is_valid(stream)) == 10
+    assert seen == [(n, n - 1) for n in range(1, 7)]
+
+
+def test_stream_that_ends_is_read_whole():
+    releases = Releases()
+    stream = FailingStream(schema(b"u"), [utf8(releases), utf8(releases)], code=0)
+    assert qc.cpf_is_valid(stream).to_pylist() == [True] * 4
+    assert releases.count == 2 and stream.stream_releases == 1
+
+
+@pytest.mark.parametrize("column, text", [
+    (["111.444.777-35", 11144477735], "element 1 is of type 'int', expected str or None"),
+    ((None, b"11144477735"), "element 1 is of type 'bytes', expected str or None"),
+    ([float("nan")], "element 0 is of type 'float', expected str or None"),
+], ids=["int", "bytes", "float"])
+def test_list_element_of_another_type(column, text):
+    with pytest.raises(TypeError, match=text):
+        qc.cpf_is_valid(column)
+
+
+def test_codes_list_element_of_another_type():
+    with pytest.raises(TypeError, match="element 2 is of type 'str', expected int or None"):
+        qc.municipio_name([3550308, None, "3550308"])
+
+
+@pytest.mark.parametrize("text", ["\ud800", "111.444.777-35\udfff", "x" * 80 + "\ud800"], ids=["alone", "after", "long"])
+def test_unpaired_surrogate_is_the_interpreters_encode_error(text):
+    with pytest.raises(UnicodeEncodeError):
+        qc.cpf_is_valid(["111.444.777-35", text])
+
+
+@pytest.mark.parametrize("column", [42, "111.444.777-35", object(), {"a": 1}], ids=["int", "str", "object", "dict"])
+def test_not_a_column(column):
+    with pytest.raises(TypeError, match="expected a column"):
+        qc.cpf_is_valid(column)
+
+
+@pytest.mark.parametrize("uf, error, text", [
+    ("SP", TypeError, "uf must be a quiva.State or a column"),
+    (None, TypeError, "uf must be a quiva.State or a column"),
+    (["SP"], ValueError, "the uf column has 1 rows, fewer than the column"),
+    (["SP", "SP", "SP"], ValueError, "the uf column has 3 rows, the column 2"),
+], ids=["str", "none", "short", "long"])
+def test_bad_uf(uf, error, text):
+    with pytest.raises(error, match=text):
+        qc.rg_is_valid(["1", "2"], uf)
+
+
+def test_capsule_consumed_twice():
+    releases = Releases()
+    exporter = ArrayExporter(schema(b"u"), utf8(releases))
+    schema_capsule, array_capsule = exporter.__arrow_c_array__()
+    import _quiva_columns
+    assert len(_quiva_columns.apply_array(0, schema_capsule, array_capsule, None)) == 2
+    with pytest.raises(ValueError, match="already consumed"):
+        _quiva_columns.apply_array(0, schema_capsule, array_capsule, None)
+    assert releases.count == 1
