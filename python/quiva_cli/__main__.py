@@ -1,0 +1,3 @@
+from quiva_cli.main import main
+
+raise SystemExit(main())

@@ -1,0 +1,79 @@
+"""The one table of column functions that the pandas and polars namespaces and the
+DuckDB registration are built from.
+
+Each row names a function of ``quiva_columns``, the parameters it takes after the
+column, and the kind of value it gives per row. The data-frame namespaces and the SQL
+functions are generated from this table, so a column function added to
+``quiva_columns`` needs one row here to appear under ``.quiva`` and in DuckDB.
+"""
+
+import inspect
+from typing import Any, Callable, NamedTuple, Tuple
+
+
+class ColumnFunction(NamedTuple):
+    name: str
+    # Parameters after the column: "uf" is one quiva.State for every row or a column
+    # of state abbreviations.
+    extra: Tuple[str, ...]
+    # "text" (document numbers, names) or "code" (IBGE municipality codes).
+    argument: str
+    # "bool", "text" or "code".
+    result: str
+
+
+def _document(doc: str, extra: Tuple[str, ...] = ()) -> Tuple[ColumnFunction, ...]:
+    return (
+        ColumnFunction(f"{doc}_is_valid", extra, "text", "bool"),
+        ColumnFunction(f"{doc}_is_valid_strict", extra, "text", "bool"),
+        ColumnFunction(f"{doc}_format", extra, "text", "text"),
+        ColumnFunction(f"{doc}_remove_symbols", extra, "text", "text"),
+    )
+
+
+COLUMN_FUNCTIONS: Tuple[ColumnFunction, ...] = (
+    *_document("cpf"),
+    *_document("cnpj"),
+    *_document("cep"),
+    ColumnFunction("cep_state", (), "text", "text"),
+    *_document("rg", ("uf",)),
+    ColumnFunction("municipio_name", (), "code", "text"),
+    ColumnFunction("municipio_state", (), "code", "text"),
+    ColumnFunction("municipio_code", ("uf",), "text", "code"),
+)
+
+
+def bind_extra(spec: ColumnFunction, args: tuple, kwargs: dict) -> tuple:
+    """The extra arguments of one call, in order, from positional or keyword form."""
+    if len(args) > len(spec.extra):
+        raise TypeError(
+            f"{spec.name}() takes {len(spec.extra)} argument(s) after the column "
+            f"({', '.join(spec.extra) or 'none'}), {len(args)} given"
+        )
+    values = list(args)
+    for name in spec.extra[len(args):]:
+        if name not in kwargs:
+            raise TypeError(f"{spec.name}() missing required argument: '{name}'")
+        values.append(kwargs.pop(name))
+    if kwargs:
+        raise TypeError(f"{spec.name}() got an unexpected keyword argument '{next(iter(kwargs))}'")
+    return tuple(values)
+
+
+def describe(spec: ColumnFunction, receiver: str) -> str:
+    params = "".join(f", {name}" for name in spec.extra)
+    return (
+        f"{spec.name}({params.lstrip(', ')})\n\n"
+        f"quiva_columns.{spec.name}({receiver}{params}), applied to this column."
+    )
+
+
+def as_method(spec: ColumnFunction, method: Callable[..., Any], receiver: str) -> Callable[..., Any]:
+    """Names ``method`` after ``spec`` and gives it the signature it really accepts
+    (``self`` and the extra parameters), for help(), editors and stubtest."""
+    method.__name__ = method.__qualname__ = spec.name
+    method.__doc__ = describe(spec, receiver)
+    parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+    parameters += [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for name in spec.extra]
+    method.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
+    return method

@@ -1,0 +1,44 @@
+"""The ``.quiva`` accessor on pandas Series.
+
+``import quiva_columns.pandas`` registers it; afterwards every column function of
+``quiva_columns`` is a method of ``series.quiva`` under the same name, with the same
+parameters after the column::
+
+    import quiva_columns.pandas  # noqa: F401  (registers .quiva)
+    df[df["cpf"].quiva.cpf_is_valid()]
+    df["rg"].quiva.rg_format(uf=quiva.State.SP)
+    df["rg"].quiva.rg_is_valid(uf=df["uf"])
+
+Results are pandas Series with the caller's index and name, as ``quiva_columns`` gives.
+Importing ``quiva_columns`` alone never imports pandas; only this module does.
+"""
+
+from typing import Any, Callable
+
+import pandas as _pd  # type: ignore[import-untyped, unused-ignore]
+
+import quiva_columns as _columns
+from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, as_method, bind_extra
+
+__all__ = ["QuivaSeriesAccessor"]
+
+
+class QuivaSeriesAccessor:
+    """The column functions of quiva_columns, applied to one pandas Series."""
+
+    def __init__(self, series: _pd.Series) -> None:
+        self._series = series
+
+
+def _method(spec: ColumnFunction) -> Callable[..., Any]:
+    def method(self: QuivaSeriesAccessor, *args: Any, **kwargs: Any) -> Any:
+        extra = bind_extra(spec, args, kwargs)
+        return getattr(_columns, spec.name)(self._series, *extra)
+
+    return as_method(spec, method, "series")
+
+
+for _spec in COLUMN_FUNCTIONS:
+    setattr(QuivaSeriesAccessor, _spec.name, _method(_spec))
+
+_pd.api.extensions.register_series_accessor("quiva")(QuivaSeriesAccessor)

@@ -1,0 +1,96 @@
+"""The ``.quiva`` namespace on polars expressions and Series.
+
+``import quiva_columns.polars`` registers it; afterwards every column function of
+``quiva_columns`` is a method of ``pl.col(...).quiva`` and of ``series.quiva``, under
+the same name and with the same parameters after the column::
+
+    import quiva_columns.polars  # noqa: F401  (registers .quiva)
+    df.filter(pl.col("cpf").quiva.cpf_is_valid())
+    lf.with_columns(pl.col("rg").quiva.rg_format(uf=pl.col("uf")))
+
+On an expression, ``uf`` is one ``quiva.State`` or another expression (a column of state
+abbreviations). Each expression declares its result's data type, so a lazy frame knows
+its schema before it runs. Importing ``quiva_columns`` alone never imports polars; only
+this module does.
+"""
+
+from typing import Any, Callable, Sequence
+
+import polars as _pl
+
+import quiva_columns as _columns
+from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, as_method, bind_extra
+
+__all__ = ["QuivaExprNamespace", "QuivaSeriesNamespace", "result_dtype"]
+
+_RESULT_DTYPES = {"bool": _pl.Boolean, "text": _pl.String, "code": _pl.Int32}
+
+
+def result_dtype(name: str) -> Any:
+    """The polars data type of the column function ``name``'s result."""
+    for spec in COLUMN_FUNCTIONS:
+        if spec.name == name:
+            return _RESULT_DTYPES[spec.result]
+    raise KeyError(name)
+
+
+def _apply(spec: ColumnFunction, series: _pl.Series, extra: Sequence[Any]) -> _pl.Series:
+    result = getattr(_columns, spec.name)(series, *extra)
+    dtype = _RESULT_DTYPES[spec.result]
+    # The declared type is a promise to the lazy planner; keep it even if the kernel
+    # chose a different integer width.
+    return result if result.dtype == dtype else result.cast(dtype)
+
+
+class QuivaExprNamespace:
+    """The column functions of quiva_columns, as polars expressions."""
+
+    def __init__(self, expr: _pl.Expr) -> None:
+        self._expr = expr
+
+
+class QuivaSeriesNamespace:
+    """The column functions of quiva_columns, applied to one polars Series."""
+
+    def __init__(self, series: _pl.Series) -> None:
+        self._series = series
+
+
+def _expr_method(spec: ColumnFunction) -> Callable[..., _pl.Expr]:
+    dtype = _RESULT_DTYPES[spec.result]
+
+    def method(self: QuivaExprNamespace, *args: Any, **kwargs: Any) -> _pl.Expr:
+        extra = bind_extra(spec, args, kwargs)
+        if not any(isinstance(value, _pl.Expr) for value in extra):
+            return self._expr.map_batches(
+                lambda series: _apply(spec, series, extra),
+                return_dtype=dtype,
+                is_elementwise=True,
+            )
+        # A per-row argument given as an expression: polars hands the batch of every
+        # expression to one call, row-aligned.
+        exprs = [self._expr, *(v for v in extra if isinstance(v, _pl.Expr))]
+
+        def call(batches: Sequence[_pl.Series]) -> _pl.Series:
+            rest = iter(batches[1:])
+            values = [next(rest) if isinstance(v, _pl.Expr) else v for v in extra]
+            return _apply(spec, batches[0], values)
+
+        return _pl.map_batches(exprs, call, return_dtype=dtype, is_elementwise=True)
+
+    return as_method(spec, method, "expr")
+
+
+def _series_method(spec: ColumnFunction) -> Callable[..., _pl.Series]:
+    def method(self: QuivaSeriesNamespace, *args: Any, **kwargs: Any) -> _pl.Series:
+        return _apply(spec, self._series, bind_extra(spec, args, kwargs))
+
+    return as_method(spec, method, "series")
+
+
+for _spec in COLUMN_FUNCTIONS:
+    setattr(QuivaExprNamespace, _spec.name, _expr_method(_spec))
+    setattr(QuivaSeriesNamespace, _spec.name, _series_method(_spec))
+
+_pl.api.register_expr_namespace("quiva")(QuivaExprNamespace)
+_pl.api.register_series_namespace("quiva")(QuivaSeriesNamespace)

@@ -1,0 +1,53 @@
+"""The engines phase: the command line in a subprocess on real files, DuckDB over
+Parquet, Dask on a local cluster with worker processes, Spark in local mode.
+
+These are heavy, so the per-interpreter suite skips this directory; ``tools/run-engines``
+runs it (QUIVA_ENGINES=1) once, under python3.
+"""
+
+import os
+import sys
+
+import pytest
+
+if os.environ.get("QUIVA_ENGINES") != "1":
+    collect_ignore_glob = ["test_*.py"]
+
+
+@pytest.fixture(scope="session")
+def spark():
+    """One Spark session for the whole phase: starting the JVM is the slow part."""
+    pyspark_sql = pytest.importorskip("pyspark.sql")
+    # The Python workers Spark starts must be this interpreter, with this PYTHONPATH
+    # (the build tree's quiva and quiva_columns), which they inherit from the JVM.
+    os.environ["PYSPARK_PYTHON"] = sys.executable
+    os.environ["PYSPARK_DRIVER_PYTHON"] = sys.executable
+    session = (
+        pyspark_sql.SparkSession.builder.master("local[2]")
+        .appName("quiva-engines")
+        .config("spark.ui.enabled", "false")
+        .config("spark.sql.shuffle.partitions", "4")
+        .config("spark.sql.execution.arrow.pyspark.enabled", "true")
+        .config("spark.driver.memory", "1g")
+        .getOrCreate()
+    )
+    session.sparkContext.setLogLevel("ERROR")
+    yield session
+    session.stop()
+
+
+@pytest.fixture(scope="session")
+def dask_client():
+    """A real cluster: two worker processes, so every function travels by pickle."""
+    distributed = pytest.importorskip("distributed")
+    cluster = distributed.LocalCluster(
+        n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None, memory_limit="1GiB"
+    )
+    client = distributed.Client(cluster)
+    yield client
+    client.close()
+    cluster.close()
+
+
+# The cases shared with the per-interpreter suite live one directory up.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

@@ -1,0 +1,66 @@
+"""The column functions as DuckDB SQL functions, over a Parquet file: every row of the
+table of column functions, against a direct call of quiva_columns."""
+
+import pytest
+
+pa = pytest.importorskip("pyarrow")
+duckdb = pytest.importorskip("duckdb")
+
+from column_cases import CODES, NAMES, TEXTS, UFS, expected  # noqa: E402
+from quiva_columns._namespace import COLUMN_FUNCTIONS  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def connection():
+    import quiva_columns.duckdb
+
+    con = duckdb.connect()
+    quiva_columns.duckdb.register(con)
+    yield con
+    con.close()
+
+
+@pytest.fixture(scope="module")
+def parquet_file(tmp_path_factory):
+    import pyarrow.parquet as pq
+
+    path = tmp_path_factory.mktemp("duckdb") / "companies.parquet"
+    table = pa.table(
+        {
+            "value": pa.array(TEXTS),
+            "uf": pa.array(UFS),
+            "code": pa.array((CODES * 4)[: len(TEXTS)], pa.int32()),
+        }
+    )
+    # Small row groups: DuckDB then hands the function several vectors.
+    pq.write_table(table, path, row_group_size=7)
+    return path
+
+
+@pytest.mark.parametrize("spec", COLUMN_FUNCTIONS, ids=NAMES)
+def test_duckdb_sql_over_parquet(connection, parquet_file, spec):
+    argument = "code" if spec.argument == "code" else "value"
+    column = ((CODES * 4)[: len(TEXTS)]) if spec.argument == "code" else TEXTS
+    if spec.extra:
+        sql = f"SELECT {spec.name}({argument}, uf) AS per_row, {spec.name}({argument}, 'SP') AS one FROM '{parquet_file}'"
+        rows = connection.sql(sql).fetchall()
+        assert [r[0] for r in rows] == expected(spec, column, pa.array(UFS))
+        assert [r[1] for r in rows] == expected(spec, column, pa.array(["SP"] * len(column)))
+    else:
+        rows = connection.sql(f"SELECT {spec.name}({argument}) FROM '{parquet_file}'").fetchall()
+        assert [r[0] for r in rows] == expected(spec, column, None)
+
+
+def test_duckdb_null_in_null_out(connection):
+    row = connection.execute(
+        "SELECT cpf_is_valid(NULL), cnpj_format(NULL), rg_is_valid(NULL, 'SP'), "
+        "rg_is_valid('246781314', NULL), municipio_name(NULL)"
+    ).fetchone()
+    assert row == (None, None, None, None, None)
+
+
+def test_duckdb_register_rejects_an_unknown_name():
+    import quiva_columns.duckdb
+
+    with pytest.raises(ValueError, match="unknown column function"):
+        quiva_columns.duckdb.register(duckdb.connect(), ["cpf_is_valid", "cpf_explode"])
