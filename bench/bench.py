@@ -1,57 +1,69 @@
-"""quiva's benchmark: each case times quiva, the no-op floor and the pure-Python peers
-on the same inputs, with pyperf (calibrated loops, several worker processes).
+"""quiva's benchmark: each case times quiva, the floors and the pure-Python peers on the
+same inputs, interleaved in rounds (bench/rounds.py), and writes every round's time.
 
-Run it through bench/run, which prepares the environment and the floor first. Every
-pyperf option works here too (for example --fast, -p 6, -o FILE). After the timed
-cases, the managing process measures the import time and the resident memory of
-`import quiva` and of each peer's CPF module, in fresh interpreters, and writes them
-next to the pyperf results (imports.json beside the -o file).
+Run it through bench/run, which prepares the environment, quiva and the floor first.
 
-A benchmark is named "<case> / <contender>"; its value is the time of one call.
+    python bench/bench.py -o results.json [--rounds 21] [--min-time 0.02] [--module-dir DIR]
+
+A case calls each contender on one list of inputs, with the call inlined in a loop over
+the list (as timeit builds its loop), so a contender is one batch and its time per call is
+the batch's time over the list's length. Documents are timed on two input mixes: "clean"
+(valid and invalid numbers, bare and formatted) and "messy" (what real columns hold:
+padding, short numbers, junk text, empty strings). After the timed cases, the import time
+and the resident memory of `import quiva` and of each peer's CPF module are measured in
+fresh interpreters.
 """
 
+import argparse
+import bisect
+import datetime
 import json
 import math
 import os
 import pathlib
+import platform
 import random
 import statistics
 import subprocess
 import sys
-import time
 
 HERE = pathlib.Path(__file__).resolve().parent
-# The floor is built by bench/run into the benchmark's own build directory; it is never
-# installed.
-sys.path.insert(0, str(HERE / "_build" / "floor"))
-# --module-dir DIR benchmarks the quiva built in DIR instead of the installed one. It is
-# read before quiva is imported, in the managing process and in every worker.
+sys.path.insert(0, str(HERE))
+# --module-dir DIR benchmarks the quiva (and the floor) built in DIR instead of the ones
+# bench/run built; read before quiva is imported.
 if "--module-dir" in sys.argv[:-1]:
     sys.path.insert(0, os.path.abspath(sys.argv[sys.argv.index("--module-dir") + 1]))
 
 import brazilnum.cnpj  # noqa: E402
 import brazilnum.cpf  # noqa: E402
-import pyperf  # noqa: E402
+import pycpfcnpj.cnpj  # noqa: E402
+import pycpfcnpj.cpf  # noqa: E402
+import pycpfcnpj.gen  # noqa: E402
 import quiva  # noqa: E402
 import quiva_floor  # noqa: E402
 import stdnum.br.cnpj  # noqa: E402
 import stdnum.br.cpf  # noqa: E402
 import validate_docbr  # noqa: E402
+from rounds import run_rounds  # noqa: E402
 
-# Every input list is drawn once from this seed, so every contender and every worker
-# process sees the same texts.
+# Every input list is drawn once from this seed, so every contender sees the same texts.
 SEED = 20240917
-# Each kind of input (valid bare, valid formatted, invalid bare, invalid formatted)
-# appears this many times in a list: one timed iteration makes 4 * DRAWS calls.
+# Each kind of input appears this many times in a list.
 DRAWS = 16
 
 QUIVA = "quiva"
 NOOP = "floor noop"
 NOOP_UTF8 = "floor noop_utf8"
+NOOP_O = "floor METH_O"
+FLOORS = (NOOP, NOOP_UTF8, NOOP_O)
 STDNUM = "python-stdnum"
 DOCBR = "validate-docbr"
 BRAZILNUM = "brazilnum"
-PLAIN = "plain Python"
+PYCPFCNPJ = "pycpfcnpj"
+PEERS = (STDNUM, DOCBR, BRAZILNUM, PYCPFCNPJ)
+PLAIN = "plain Python, list scan"
+PLAIN_FIND = "plain Python, str.find + bisect"
+PLAIN_DICT = "plain Python dict"
 
 # The modules whose import is compared with `import quiva`: each peer's CPF module.
 IMPORTS = {
@@ -59,6 +71,7 @@ IMPORTS = {
     STDNUM: "stdnum.br.cpf",
     DOCBR: "validate_docbr.CPF",
     BRAZILNUM: "brazilnum.cpf",
+    PYCPFCNPJ: "pycpfcnpj.cpf",
 }
 
 FIRST_CODE, LAST_CODE = 1200013, 1722107
@@ -85,18 +98,26 @@ def format_rg_sp(body):
 
 
 def with_wrong_last_digit(text):
-    return text[:-1] + str((int(text[-1]) + 1) % 10)
+    last = text[-1]
+    return text[:-1] + ("0" if last == "X" else str((int(last) + 1) % 10))
 
 
-def mix(valid, render):
+def clean_mix(valid, render):
     """Valid and invalid (last check digit changed), each bare and rendered."""
     invalid = [with_wrong_last_digit(text) for text in valid]
-    return (
-        valid
-        + [render(text) for text in valid]
-        + invalid
-        + [render(text) for text in invalid]
-    )
+    return valid + [render(text) for text in valid] + invalid + [render(text) for text in invalid]
+
+
+JUNK = ["n/a", "não informado", "???", "-", "0", "sem documento", "NULL", "x" * 14,
+        "123.456.789-0a", "12 345 678", "CPF: ver anexo", "—", "ABC", "00.000.000/0000", " ", "#N/D"]
+
+
+def messy_mix(valid, render, rng):
+    """What a real column holds beside its good values, in equal parts: valid numbers with
+    padding (bare and rendered), numbers too short, junk text, and empty strings."""
+    padded = [f" {text}  " if i % 2 else f"\t{render(text)}\n" for i, text in enumerate(valid)]
+    short = [text[: rng.randint(1, len(text) - 3)] for text in valid]
+    return padded + short + JUNK[:DRAWS] + [""] * DRAWS
 
 
 def draw_inputs():
@@ -117,18 +138,22 @@ def draw_inputs():
         check = quiva.rg_compute_check_digit(base, quiva.State.SP)
         return base + ("X" if check == 10 else str(check))
 
+    cpfs = [cpf() for _ in range(DRAWS)]
+    cnpjs = [cnpj(digits) for _ in range(DRAWS)]
+    cnpjs_alnum = [cnpj(alphanumerics) for _ in range(DRAWS)]
     ceps = ["".join(rng.choice(digits) for _ in range(8)) for _ in range(2 * DRAWS)]
     return {
-        "cpf": mix([cpf() for _ in range(DRAWS)], format_cpf),
-        "cnpj": mix([cnpj(digits) for _ in range(DRAWS)], format_cnpj),
-        "cnpj_alnum": mix([cnpj(alphanumerics) for _ in range(DRAWS)], format_cnpj),
+        ("cpf", "clean"): clean_mix(cpfs, format_cpf),
+        ("cpf", "messy"): messy_mix(cpfs, format_cpf, rng),
+        ("cnpj", "clean"): clean_mix(cnpjs, format_cnpj),
+        ("cnpj", "messy"): messy_mix(cnpjs, format_cnpj, rng),
+        ("cnpj_alnum", "clean"): clean_mix(cnpjs_alnum, format_cnpj),
         # Well-formed CEPs (some fall in no state's range), then malformed ones.
-        "cep": ceps
-        + [format_cep(text) for text in ceps[:DRAWS]]
-        + [text[:7] for text in ceps[:DRAWS]]
-        + [format_cep(text).replace("-", " ") + "0" for text in ceps[DRAWS:]],
-        "cep_wellformed": ceps + [format_cep(text) for text in ceps],
-        "rg_sp": [rg_sp() for _ in range(DRAWS)],
+        ("cep", "clean"): ceps + [format_cep(t) for t in ceps[:DRAWS]] + [t[:7] for t in ceps[:DRAWS]]
+        + [format_cep(t).replace("-", " ") + "0" for t in ceps[DRAWS:]],
+        ("cep", "messy"): messy_mix(ceps[:DRAWS], format_cep, rng),
+        ("cep_wellformed", "clean"): ceps + [format_cep(t) for t in ceps],
+        ("rg_sp", "clean"): clean_mix([rg_sp() for _ in range(DRAWS)], format_rg_sp),
     }
 
 
@@ -137,14 +162,19 @@ def draw_inputs():
 
 
 class Case:
-    """One operation, timed for each contender on one list of inputs. A contender is a
+    """One operation on one input list, timed for each contender. A contender is a
     statement using `x` (the current input) and the names of its namespace."""
 
-    def __init__(self, name, title, inputs, contenders):
+    def __init__(self, name, title, mix, inputs, contenders):
         self.name = name
         self.title = title
+        self.mix = mix
         self.inputs = inputs
         self.contenders = contenders  # {contender: (statement, namespace)}
+
+    @property
+    def key(self):
+        return f"{self.name}/{self.mix}" if self.mix else self.name
 
 
 def invocation(function, arguments, extra):
@@ -169,17 +199,60 @@ def raising(statement, names, error=ValueError):
     return f"try:\n    {statement}\nexcept E:\n    pass", {**names, "E": error}
 
 
+BATCH = """\
+def batch({defaults}):
+    for x in inputs:
+{body}
+"""
+
+
+def make_batch(statement, names, inputs):
+    """One call of the result runs the statement once per input. The names the statement
+    uses are bound as locals (default arguments) so every contender pays the same lookups."""
+    names = {**names, "inputs": inputs}
+    body = "\n".join(" " * 8 + line for line in statement.splitlines())
+    scope = dict(names)
+    exec(BATCH.format(defaults=", ".join(f"{name}={name}" for name in names), body=body), scope)
+    return scope["batch"]
+
+
 def municipio_records():
     return [m for state in quiva.all_states() for m in quiva.municipios_by_state(state)]
 
 
-def plain_search_function(records):
-    """Substring search over names lowercased once, the way plain Python would keep them."""
+def plain_scan_function(records):
+    """Substring search over names lowercased once, scanned one by one with `in`."""
     pairs = [(record, record.name.lower()) for record in records]
 
     def search(query, pairs=pairs):
         query = query.lower()
         return [record for record, name in pairs if query in name]
+
+    return search
+
+
+def plain_find_function(records):
+    """The smarter plain-Python search: every lowercased name joined into one string,
+    scanned by `str.find` (C speed), each hit mapped back to its record by `bisect` over
+    the names' start offsets. The separator is a character no name or query holds."""
+    names = [record.name.lower() for record in records]
+    starts, offset = [], 0
+    for name in names:
+        starts.append(offset)
+        offset += len(name) + 1
+    text = "\0".join(names)
+
+    def search(query, text=text, starts=starts, records=records, find=str.find, locate=bisect.bisect_right):
+        query = query.lower()
+        found = []
+        position = find(text, query)
+        while position != -1:
+            index = locate(starts, position) - 1
+            found.append(records[index])
+            if index + 1 == len(starts):
+                break
+            position = find(text, query, starts[index + 1])
+        return found
 
     return search
 
@@ -199,164 +272,131 @@ def build_cases():
     inputs = draw_inputs()
     docbr_cpf, docbr_cnpj = validate_docbr.CPF(), validate_docbr.CNPJ()
     numeric, alphanumeric = quiva.CnpjKind.Numeric, quiva.CnpjKind.Alphanumeric
+    floors = {NOOP: call(quiva_floor.noop), NOOP_UTF8: call(quiva_floor.noop_utf8), NOOP_O: call(quiva_floor.noop_o)}
 
     records = municipio_records()
     assert records[0].ibge_code == FIRST_CODE and records[-1].ibge_code == LAST_CODE
     middle = records[len(records) // 2]
     by_code = {record.ibge_code: record for record in records}
-    plain_search = plain_search_function(records)
+    plain_scan, plain_find = plain_scan_function(records), plain_find_function(records)
     plain_by_state = plain_by_state_function(records)
+    for query in ("andreazza", "são", "", "sao"):
+        assert plain_scan(query) == plain_find(query), query
 
     cases = []
 
-    def case(name, title, inputs, contenders):
-        cases.append(Case(name, title, inputs, contenders))
+    def case(name, title, document, mixes, contenders):
+        for mix in mixes:
+            # A case with no mix (generation, lookups) takes its list only to count calls.
+            texts = inputs[(document, mix)] if (document, mix) in inputs else inputs[(document, "clean")]
+            cases.append(Case(name, title, mix, texts, contenders))
 
-    def lenient_validation(name, title, texts, functions, floor):
-        quiva_function, stdnum_function, docbr_function, brazilnum_function = functions
-        contenders = {QUIVA: call(quiva_function)}
-        if floor:
-            contenders[NOOP] = call(quiva_floor.noop)
-            contenders[NOOP_UTF8] = call(quiva_floor.noop_utf8)
-        contenders[STDNUM] = call(stdnum_function)
-        contenders[DOCBR] = call(docbr_function)
-        contenders[BRAZILNUM] = call(brazilnum_function)
-        case(name, title, texts, contenders)
+    both = ("clean", "messy")
 
-    # Lenient validation, with the floor on the same inputs.
-    cpf_validators = (quiva.cpf_is_valid, stdnum.br.cpf.is_valid, docbr_cpf.validate, brazilnum.cpf.validate_cpf)
-    cnpj_validators = (quiva.cnpj_is_valid, stdnum.br.cnpj.is_valid, docbr_cnpj.validate,
-                       brazilnum.cnpj.validate_cnpj)
-    lenient_validation("cpf_is_valid", "CPF lenient validation", inputs["cpf"], cpf_validators, True)
-    lenient_validation("cnpj_is_valid", "CNPJ lenient validation, numeric", inputs["cnpj"], cnpj_validators, True)
-    lenient_validation("cnpj_is_valid_alnum", "CNPJ lenient validation, alphanumeric", inputs["cnpj_alnum"],
-                       cnpj_validators, False)
+    # Lenient validation, with the floors on the same inputs.
+    case("cpf_is_valid", "CPF lenient validation", "cpf", both, {
+        QUIVA: call(quiva.cpf_is_valid), **floors,
+        STDNUM: call(stdnum.br.cpf.is_valid), DOCBR: call(docbr_cpf.validate),
+        BRAZILNUM: call(brazilnum.cpf.validate_cpf), PYCPFCNPJ: call(pycpfcnpj.cpf.validate),
+    })
+    cnpj_validators = {
+        QUIVA: call(quiva.cnpj_is_valid),
+        STDNUM: call(stdnum.br.cnpj.is_valid), DOCBR: call(docbr_cnpj.validate),
+        BRAZILNUM: call(brazilnum.cnpj.validate_cnpj), PYCPFCNPJ: call(pycpfcnpj.cnpj.validate),
+    }
+    case("cnpj_is_valid", "CNPJ lenient validation, numeric", "cnpj", both, {**cnpj_validators, **floors})
+    case("cnpj_is_valid_alnum", "CNPJ lenient validation, alphanumeric", "cnpj_alnum", ("clean",), cnpj_validators)
 
     # Strict validation: an invalid input raises ValueError (python-stdnum's
     # ValidationError derives from it).
-    case("cpf_is_valid_strict", "CPF strict validation", inputs["cpf"], {
+    case("cpf_is_valid_strict", "CPF strict validation", "cpf", both, {
         QUIVA: raising(*call(quiva.cpf_is_valid_strict)),
         STDNUM: raising(*call(stdnum.br.cpf.validate)),
     })
-    case("cnpj_is_valid_strict", "CNPJ strict validation", inputs["cnpj"], {
+    case("cnpj_is_valid_strict", "CNPJ strict validation", "cnpj", both, {
         QUIVA: raising(*call(quiva.cnpj_is_valid_strict)),
         STDNUM: raising(*call(stdnum.br.cnpj.validate)),
     })
 
     # Parse (validating) and format; an invalid input is refused.
-    checked_then_masked = "if v(x):\n    f(x)"
-    case("cpf_parse_format", "CPF parse + format", inputs["cpf"], {
+    checked_then_formatted = "if v(x):\n    f(x)"
+    case("cpf_parse_format", "CPF parse + format", "cpf", both, {
         QUIVA: raising("fn(x).formatted()", {"fn": quiva.Cpf.parse}),
         STDNUM: raising("f(v(x))", {"f": stdnum.br.cpf.format, "v": stdnum.br.cpf.validate}),
-        DOCBR: (checked_then_masked, {"v": docbr_cpf.validate, "f": docbr_cpf.mask}),
-        BRAZILNUM: (checked_then_masked, {"v": brazilnum.cpf.validate_cpf, "f": brazilnum.cpf.format_cpf}),
+        DOCBR: (checked_then_formatted, {"v": docbr_cpf.validate, "f": docbr_cpf.mask}),
+        BRAZILNUM: (checked_then_formatted, {"v": brazilnum.cpf.validate_cpf, "f": brazilnum.cpf.format_cpf}),
     })
-    case("cnpj_parse_format", "CNPJ parse + format", inputs["cnpj"], {
+    case("cnpj_parse_format", "CNPJ parse + format", "cnpj", both, {
         QUIVA: raising("fn(x).formatted()", {"fn": quiva.Cnpj.parse}),
         STDNUM: raising("f(v(x))", {"f": stdnum.br.cnpj.format, "v": stdnum.br.cnpj.validate}),
-        DOCBR: (checked_then_masked, {"v": docbr_cnpj.validate, "f": docbr_cnpj.mask}),
-        BRAZILNUM: (checked_then_masked, {"v": brazilnum.cnpj.validate_cnpj, "f": brazilnum.cnpj.format_cnpj}),
+        DOCBR: (checked_then_formatted, {"v": docbr_cnpj.validate, "f": docbr_cnpj.mask}),
+        BRAZILNUM: (checked_then_formatted, {"v": brazilnum.cnpj.validate_cnpj, "f": brazilnum.cnpj.format_cnpj}),
     })
 
     # Lenient formatting: strip the symbols and render, without checking the digits.
-    case("cpf_format", "CPF format (lenient)", inputs["cpf"], {
-        QUIVA: call(quiva.cpf_format),
-        STDNUM: call(stdnum.br.cpf.format),
-        DOCBR: call(docbr_cpf.mask),
-        BRAZILNUM: call(brazilnum.cpf.format_cpf),
+    case("cpf_format", "CPF format (lenient)", "cpf", both, {
+        QUIVA: call(quiva.cpf_format), STDNUM: call(stdnum.br.cpf.format),
+        DOCBR: call(docbr_cpf.mask), BRAZILNUM: call(brazilnum.cpf.format_cpf),
     })
-    case("cnpj_format", "CNPJ format (lenient)", inputs["cnpj"], {
-        QUIVA: call(quiva.cnpj_format),
-        STDNUM: call(stdnum.br.cnpj.format),
-        DOCBR: call(docbr_cnpj.mask),
-        BRAZILNUM: call(brazilnum.cnpj.format_cnpj),
+    case("cnpj_format", "CNPJ format (lenient)", "cnpj", both, {
+        QUIVA: call(quiva.cnpj_format), STDNUM: call(stdnum.br.cnpj.format),
+        DOCBR: call(docbr_cnpj.mask), BRAZILNUM: call(brazilnum.cnpj.format_cnpj),
     })
-
-    case("cpf_remove_symbols", "CPF remove_symbols", inputs["cpf"], {
-        QUIVA: call(quiva.cpf_remove_symbols),
-        STDNUM: call(stdnum.br.cpf.compact),
+    case("cpf_remove_symbols", "CPF remove_symbols", "cpf", both, {
+        QUIVA: call(quiva.cpf_remove_symbols), STDNUM: call(stdnum.br.cpf.compact),
         BRAZILNUM: call(brazilnum.cpf.clean_id),
     })
-    case("cnpj_remove_symbols", "CNPJ remove_symbols, alphanumeric", inputs["cnpj_alnum"], {
-        QUIVA: call(quiva.cnpj_remove_symbols),
-        STDNUM: call(stdnum.br.cnpj.compact),
+    case("cnpj_remove_symbols", "CNPJ remove_symbols, alphanumeric", "cnpj_alnum", ("clean",), {
+        QUIVA: call(quiva.cnpj_remove_symbols), STDNUM: call(stdnum.br.cnpj.compact),
         BRAZILNUM: call(brazilnum.cnpj.clean_alphanumeric_id),
     })
 
     # Generation of bare strings; the inputs only count the calls.
-    case("cpf_generate", "CPF generation", inputs["cpf"], {
+    case("cpf_generate", "CPF generation", "cpf", ("",), {
         QUIVA: call_without_input(quiva.cpf_generate),
         DOCBR: call_without_input(docbr_cpf.generate),
         BRAZILNUM: call_without_input(brazilnum.cpf.random_cpf, False),
+        PYCPFCNPJ: call_without_input(pycpfcnpj.gen.cpf),
     })
-    case("cnpj_generate", "CNPJ generation, numeric", inputs["cnpj"], {
+    case("cnpj_generate", "CNPJ generation, numeric", "cnpj", ("",), {
         QUIVA: call_without_input(quiva.cnpj_generate, numeric),
         DOCBR: call_without_input(docbr_cnpj.generate),
         BRAZILNUM: call_without_input(brazilnum.cnpj.random_cnpj, False),
+        PYCPFCNPJ: call_without_input(pycpfcnpj.gen.cnpj),
     })
-    case("cnpj_generate_alnum", "CNPJ generation, alphanumeric", inputs["cnpj"], {
+    case("cnpj_generate_alnum", "CNPJ generation, alphanumeric", "cnpj", ("",), {
         QUIVA: call_without_input(quiva.cnpj_generate, alphanumeric),
         DOCBR: call_without_input(docbr_cnpj.generate, False, False),  # mask, digits_only
         BRAZILNUM: call_without_input(brazilnum.cnpj.random_cnpj, False, True),  # formatted, alphanumeric
     })
 
     # Documents no peer handles.
-    case("cep_is_valid", "CEP lenient validation", inputs["cep"], {QUIVA: call(quiva.cep_is_valid)})
-    case("cep_parse_state", "Cep.parse(x).state", inputs["cep_wellformed"],
+    case("cep_is_valid", "CEP lenient validation", "cep", both, {QUIVA: call(quiva.cep_is_valid), **floors})
+    case("cep_parse_state", "Cep.parse(x).state", "cep_wellformed", ("clean",),
          {QUIVA: ("fn(x).state", {"fn": quiva.Cep.parse})})
-    case("rg_is_valid_sp", "RG SP validation", mix(inputs["rg_sp"], format_rg_sp),
-         {QUIVA: call(quiva.rg_is_valid, quiva.State.SP)})
+    case("rg_is_valid_sp", "RG SP validation", "rg_sp", ("clean",), {QUIVA: call(quiva.rg_is_valid, quiva.State.SP)})
 
     # Municipalities, against what plain Python would keep in memory.
     for position, record in [("first", records[0]), ("middle", middle), ("last", records[-1])]:
+        inputs[(position, "")] = [record.ibge_code] * DRAWS
         case(f"municipio_from_ibge_code_{position}",
-             f"municipio_from_ibge_code, {position} record ({record.ibge_code})", [record.ibge_code] * DRAWS, {
-                 QUIVA: call(quiva.municipio_from_ibge_code),
-                 NOOP: call(quiva_floor.noop),
-                 PLAIN: call(by_code.get),
+             f"municipio_from_ibge_code, {position} record ({record.ibge_code})", position, ("",), {
+                 QUIVA: call(quiva.municipio_from_ibge_code), NOOP: floors[NOOP], NOOP_O: floors[NOOP_O],
+                 PLAIN_DICT: call(by_code.get),
              })
     for label, query in [("selective", "andreazza"), ("broad", "são"), ("empty", "")]:
-        case(f"municipio_search_{label}", f"municipio_search_by_name({query!r})", [query], {
+        inputs[(label, "")] = [query]
+        case(f"municipio_search_{label}", f"municipio_search_by_name({query!r})", label, ("",), {
             QUIVA: call(quiva.municipio_search_by_name),
-            PLAIN: call(plain_search),
+            PLAIN: call(plain_scan),
+            PLAIN_FIND: call(plain_find),
         })
-    case("municipios_by_state", "municipios_by_state(State.SP)", [quiva.State.SP], {
+    inputs[("by_state", "")] = [quiva.State.SP]
+    case("municipios_by_state", "municipios_by_state(State.SP)", "by_state", ("",), {
         QUIVA: call(quiva.municipios_by_state),
         PLAIN: call(plain_by_state),
     })
     return cases
-
-
-TIMER = """\
-def timer(loops, {defaults}):
-    outer = range(loops)
-    start = clock()
-    for _ in outer:
-        for x in inputs:
-{body}
-    return clock() - start
-"""
-
-
-# The benchmark's clock. The CPU time of the benchmarking thread leaves out the time the
-# thread spends descheduled, so other work on a shared machine does not count; the wall
-# clock (--wall-clock) counts everything, as pyperf does by default.
-CLOCKS = {"thread CPU time": time.thread_time, "wall clock": time.perf_counter}
-
-
-def make_timer(statement, names, inputs, clock):
-    """A timing function with the statement inlined in its loop, as timeit builds one; the
-    names the statement uses are bound as locals so each contender pays the same lookups."""
-    names = {**names, "inputs": inputs, "clock": CLOCKS[clock]}
-    body = "\n".join(" " * 12 + line for line in statement.splitlines())
-    source = TIMER.format(defaults=", ".join(f"{name}={name}" for name in names), body=body)
-    scope = dict(names)
-    exec(source, scope)
-    return scope["timer"]
-
-
-def benchmark_name(case, contender):
-    return f"{case.name} / {contender}"
 
 
 # ---------------------------------------------------------------------------------
@@ -377,10 +417,9 @@ def imported_modules(stderr):
 
 
 def interpreter_environment(module_dir):
-    """The environment of a fresh interpreter: quiva from `module_dir` when one is given."""
+    """The environment of a fresh interpreter: the quiva under test first on the path."""
     environment = dict(os.environ)
-    if module_dir:
-        environment["PYTHONPATH"] = os.path.abspath(module_dir)
+    environment["PYTHONPATH"] = os.pathsep.join(p for p in (module_dir, os.environ.get("PYTHONPATH")) if p)
     return environment
 
 
@@ -435,45 +474,72 @@ def measure_imports(runs, module_dir):
 # ---------------------------------------------------------------------------------
 
 
-def add_arguments(runner):
-    runner.argparser.add_argument(
-        "--import-runs", type=int, default=20,
-        help="fresh interpreters per import measurement (best import time, median memory)")
-    runner.argparser.add_argument(
-        "--module-dir", help="benchmark the quiva built in this directory instead of the installed one")
-    runner.argparser.add_argument(
-        "--wall-clock", action="store_true",
-        help="time with the wall clock instead of the benchmarking thread's CPU time")
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            for line in cpuinfo:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
 
 
-def worker_arguments(command, args):
-    if args.module_dir:
-        command.extend(["--module-dir", args.module_dir])
-    if args.wall_clock:
-        command.append("--wall-clock")
+def versions():
+    from importlib.metadata import PackageNotFoundError, version
+
+    found = {}
+    for package in ("python-stdnum", "validate-docbr", "brazilnum", "pycpfcnpj"):
+        try:
+            found[package] = version(package)
+        except PackageNotFoundError:
+            found[package] = "?"
+    return found
 
 
 def main():
-    runner = pyperf.Runner(add_cmdline_args=worker_arguments)
-    add_arguments(runner)
-    args = runner.parse_args()
-    clock = "wall clock" if args.wall_clock else "thread CPU time"
-    if not args.worker:
-        print(f"quiva from {quiva.__file__}; timed with the {clock}")
-    for case in build_cases():
-        for contender, (statement, names) in case.contenders.items():
-            runner.bench_time_func(benchmark_name(case, contender), make_timer(statement, names, case.inputs, clock),
-                                   inner_loops=len(case.inputs),
-                                   metadata={"case_title": case.title, "bench_clock": clock})
-    if args.worker:
-        return
-    imports = measure_imports(args.import_runs, args.module_dir)
-    for measured in imports.values():
-        print(f"import {measured['module']}: {measured['import_time_us']} us, "
-              f"{measured['resident_bytes'] / 1024:.0f} KiB resident")
-    if args.output:
-        target = pathlib.Path(args.output).with_name("imports.json")
-        target.write_text(json.dumps(imports, indent=2) + "\n")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("-o", "--output", type=pathlib.Path, required=True, help="where to write the results (JSON)")
+    parser.add_argument("--mode", default="standard", help="the name of the run's mode, recorded in the results")
+    parser.add_argument("--rounds", type=int, default=21, help="rounds per case (default 21)")
+    parser.add_argument("--min-time", type=float, default=0.02,
+                        help="CPU seconds each contender's timing lasts at least, per round (default 0.02)")
+    parser.add_argument("--import-runs", type=int, default=20,
+                        help="fresh interpreters per import measurement (best import time, median memory)")
+    parser.add_argument("--module-dir", help="benchmark the quiva and quiva_floor built in this directory")
+    parser.add_argument("--only", help="run only the cases whose name contains this text")
+    args = parser.parse_args()
+
+    module_dir = os.path.abspath(args.module_dir) if args.module_dir else os.path.dirname(quiva.__file__)
+    print(f"quiva from {quiva.__file__}; {args.rounds} rounds of at least {args.min_time * 1000:g} ms "
+          "of thread CPU time per contender", flush=True)
+    results = {
+        "mode": args.mode,
+        "rounds": args.rounds,
+        "min_time": args.min_time,
+        "date": datetime.date.today().isoformat(),
+        "cpu": cpu_model(),
+        "cpu_count": os.cpu_count(),
+        "python": platform.python_version(),
+        "peers": versions(),
+        "cases": [],
+    }
+    for number, case in enumerate(build_cases()):
+        if args.only and args.only not in case.name:
+            continue
+        batches = {name: make_batch(statement, names, case.inputs)
+                   for name, (statement, names) in case.contenders.items()}
+        times = run_rounds(batches, rounds=args.rounds, min_time=args.min_time, seed=SEED + number)
+        per_call = {name: [seconds / len(case.inputs) for seconds in values] for name, values in times.items()}
+        results["cases"].append({"name": case.name, "title": case.title, "mix": case.mix,
+                                 "calls": len(case.inputs), "seconds_per_call": per_call})
+        medians = ", ".join(f"{name} {statistics.median(v) * 1e9:,.0f}" for name, v in per_call.items())
+        print(f"  {case.key}: {medians} ns", flush=True)
+    results["imports"] = measure_imports(args.import_runs, module_dir)
+    for measured in results["imports"].values():
+        print(f"  import {measured['module']}: {measured['import_time_us']:,} us, "
+              f"{measured['resident_bytes'] / 1024:,.0f} KiB resident")
+    args.output.write_text(json.dumps(results, indent=1) + "\n")
 
 
 if __name__ == "__main__":

@@ -31,18 +31,24 @@ def main():
         stub_path = pathlib.Path(tmp, "stubs", "quiva")
         stub_path.mkdir(parents=True)
         stub_path.joinpath("__init__.pyi").write_bytes((ROOT / "stubs" / "quiva-stubs" / "__init__.pyi").read_bytes())
+        paths = []
         for number, code in enumerate(blocks):
             path = pathlib.Path(tmp, f"readme_example_{number}.py")
             path.write_text(code, encoding="utf-8")
-            # The pure-Python packages (quiva_pydantic) come from the source tree.
-            env = dict(os.environ, MYPYPATH=os.pathsep.join([str(stub_path.parent), str(ROOT / "python")]))
-            typed = subprocess.run(
-                [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull, str(path)],
-                env=env, capture_output=True, text=True)
-            if typed.returncode != 0:
-                print(f"README example {number} does not type-check:\n{typed.stdout}{typed.stderr}", file=sys.stderr)
-                status = 1
-            path_env = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT / "python")]))
+            paths.append(path)
+        # One mypy run for every example: its start-up (reading the standard library's
+        # stubs) costs more than the examples themselves. The pure-Python packages
+        # (quiva_pydantic) come from the source tree.
+        env = dict(os.environ, MYPYPATH=os.pathsep.join([str(stub_path.parent), str(ROOT / "python")]))
+        typed = subprocess.run(
+            [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull,
+             *map(str, paths)],
+            env=env, capture_output=True, text=True)
+        if typed.returncode != 0:
+            print(f"README examples do not type-check:\n{typed.stdout}{typed.stderr}", file=sys.stderr)
+            status = 1
+        path_env = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT / "python")]))
+        for number, path in enumerate(paths):
             ran = subprocess.run([sys.executable, str(path)], capture_output=True, text=True,
                                  env=dict(os.environ, PYTHONPATH=path_env))
             if ran.returncode != 0:

@@ -1,8 +1,10 @@
-// quiva_floor: the floor of the benchmark. Two module functions that do no work, entered
+// quiva_floor: the floors of the benchmark. Two module functions that do no work, entered
 // exactly as quiva's functions are (METH_VARARGS | METH_KEYWORDS, the frame's argument
 // parser, its text converter and its result conversion), so that the difference between
-// a quiva function and its floor is the document's own work. Built only for the
-// benchmark; never installed with the package.
+// a quiva function and its floor is the document's own work; and one METH_O function
+// that returns True, the cheapest call into C that CPython has, so that the cost of
+// quiva's calling convention itself shows. Built only for the benchmark; never installed
+// with the package.
 #include "module/frame/entries.hpp"
 
 namespace quiva::py {
@@ -25,6 +27,12 @@ bool noop(Untouched) noexcept { return true; }
 // The argument has been converted to UTF-8 by quiva's own converter before it arrives.
 bool noop_utf8(std::string_view) noexcept { return true; }
 
+// No frame at all: CPython hands the one argument over directly.
+PyObject* noop_o(PyObject*, PyObject*) noexcept {
+  Py_INCREF(Py_True);
+  return Py_True;
+}
+
 constexpr Signature NOOP = function_signature("noop", "x");
 constexpr Signature NOOP_UTF8 = function_signature("noop_utf8", "x");
 
@@ -32,6 +40,7 @@ PyMethodDef FUNCTIONS[] = {
     function<NOOP, &noop>("noop(x)\n--\n\nReturn True without touching the argument."),
     function<NOOP_UTF8, &noop_utf8>(
         "noop_utf8(x)\n--\n\nConvert the str argument to UTF-8 as quiva does, then return True."),
+    {"noop_o", noop_o, METH_O, "noop_o(x)\n--\n\nReturn True: a METH_O call, with no argument parsing."},
     {},
 };
 

@@ -51,6 +51,7 @@ __all__ = [
 ]
 
 class _Enumeration:
+    """One shared object per variant: compares equal to itself and to its integer (`int()` gives it); unhashable, unordered, not iterable, not an `enum.Enum`."""
     # Variants compare equal to their own variant and to their integer value;
     # they are unhashable and not ordered.
     def __int__(self, /) -> int: ...
@@ -60,6 +61,7 @@ class _Enumeration:
 
 @final
 class Region(_Enumeration):
+    """The five geographic regions of Brazil."""
     Norte: ClassVar[Region]
     Nordeste: ClassVar[Region]
     CentroOeste: ClassVar[Region]
@@ -68,6 +70,7 @@ class Region(_Enumeration):
 
 @final
 class State(_Enumeration):
+    """The 27 federative units (26 states and the Federal District), in alphabetical order of abbreviation."""
     AC: ClassVar[State]
     AL: ClassVar[State]
     AM: ClassVar[State]
@@ -96,14 +99,20 @@ class State(_Enumeration):
     SP: ClassVar[State]
     TO: ClassVar[State]
 
-def state_abbreviation(state: State) -> str: ...
-def state_name(state: State) -> str: ...
-def state_region(state: State) -> Region: ...
-def state_from_abbreviation(abbr: str) -> Optional[State]: ...
-def all_states() -> List[State]: ...
+def state_abbreviation(state: State) -> str:
+    """Get the abbreviation of a state (e.g. "SP")."""
+def state_name(state: State) -> str:
+    """Get the full name of a state (e.g. "São Paulo")."""
+def state_region(state: State) -> Region:
+    """Get the geographic region of a state."""
+def state_from_abbreviation(abbr: str) -> Optional[State]:
+    """Parse a state from its two-letter abbreviation (case-insensitive); None if there is no such state."""
+def all_states() -> List[State]:
+    """Returns all 27 Brazilian states, in the order of their integer values."""
 
 @final
 class FiscalRegion(_Enumeration):
+    """The fiscal region a CPF was issued in, named by the 9th digit (0 = Rs ... 9 = PrSc)."""
     Rs: ClassVar[FiscalRegion]
     DfGoMsMtTo: ClassVar[FiscalRegion]
     AcAmApPaRoRr: ClassVar[FiscalRegion]
@@ -117,66 +126,102 @@ class FiscalRegion(_Enumeration):
 
 @final
 class Cpf:
+    """A valid CPF: immutable, compares by identity, made only by `parse` and the generators."""
     @staticmethod
-    def parse(raw: str) -> Cpf: ...
+    def parse(raw: str) -> Cpf:
+        """Parse a CPF string (accepts exactly `###.###.###-##` or `###########`); ValueError names the first failed rule."""
     @staticmethod
-    def generate() -> Cpf: ...
+    def generate() -> Cpf:
+        """Generate a random valid CPF."""
     @staticmethod
-    def generate_for_region(region: FiscalRegion) -> Cpf: ...
-    def as_str(self) -> str: ...
-    def formatted(self) -> str: ...
-    def masked(self) -> str: ...
+    def generate_for_region(region: FiscalRegion) -> Cpf:
+        """Generate a random valid CPF for a specific fiscal region (its 9th digit)."""
+    def as_str(self) -> str:
+        """Unformatted 11-digit string."""
+    def formatted(self) -> str:
+        """Formatted as `###.###.###-##`."""
+    def masked(self) -> str:
+        """Masked as `XXX.***.***-XX`: first three and last two digits shown."""
     @property
-    def fiscal_region(self) -> FiscalRegion: ...
+    def fiscal_region(self) -> FiscalRegion:
+        """Fiscal region derived from the 9th digit."""
     @property
-    def check_digits(self) -> Tuple[int, int]: ...
+    def check_digits(self) -> Tuple[int, int]:
+        """The two check digits as `(d1, d2)`."""
 
-def cpf_is_valid(cpf: str) -> bool: ...
-def cpf_is_valid_strict(cpf: str) -> None: ...
-def cpf_format(cpf: str) -> Optional[str]: ...
-def cpf_remove_symbols(cpf: str) -> str: ...
-def cpf_generate() -> str: ...
-def cpf_compute_check_digits(base: str) -> Optional[Tuple[int, int]]: ...
+def cpf_is_valid(cpf: str) -> bool:
+    """Lenient CPF validation: every character but the ASCII digits is dropped first, then 11 digits, not all equal, with the right check digits."""
+def cpf_is_valid_strict(cpf: str) -> None:
+    """Strict CPF validation: returns None when valid, raises ValueError with the reason otherwise."""
+def cpf_format(cpf: str) -> Optional[str]:
+    """Format a CPF string as `###.###.###-##` after dropping every non-digit; None unless exactly 11 digits remain. Check digits are not tested."""
+def cpf_remove_symbols(cpf: str) -> str:
+    """Remove every character but the ASCII digits (possibly leaving an empty string)."""
+def cpf_generate() -> str:
+    """Generate a random valid CPF as an 11-digit string."""
+def cpf_compute_check_digits(base: str) -> Optional[Tuple[int, int]]:
+    """Compute the two check digits of a 9-digit CPF base (non-digits dropped first); None unless 9 digits remain."""
 
 @final
 class CnpjKind(_Enumeration):
+    """Whether a CNPJ is all digits (Numeric) or has letters in its first 12 characters (Alphanumeric)."""
     Numeric: ClassVar[CnpjKind]
     Alphanumeric: ClassVar[CnpjKind]
 
 @final
 class EstablishmentType(_Enumeration):
+    """Matriz (head office, ordem 0001) or Filial (any other establishment)."""
     Matriz: ClassVar[EstablishmentType]
     Filial: ClassVar[EstablishmentType]
 
 @final
 class Cnpj:
+    """A valid CNPJ, numeric or alphanumeric: immutable, compares by identity, made only by `parse` and the generators."""
     @staticmethod
-    def parse(raw: str) -> Cnpj: ...
+    def parse(raw: str) -> Cnpj:
+        """Parse a CNPJ string (accepts exactly `XX.XXX.XXX/XXXX-DD` or 14 raw characters; letters upper case); ValueError names the first failed rule."""
     @staticmethod
-    def generate(kind: CnpjKind) -> Cnpj: ...
+    def generate(kind: CnpjKind) -> Cnpj:
+        """Generate a random valid CNPJ of the given kind."""
     @staticmethod
-    def generate_matriz(kind: CnpjKind) -> Cnpj: ...
-    def as_str(self) -> str: ...
-    def formatted(self) -> str: ...
-    def masked(self) -> str: ...
-    def raiz(self) -> str: ...
-    def ordem(self) -> str: ...
+    def generate_matriz(kind: CnpjKind) -> Cnpj:
+        """Generate a random valid CNPJ of the given kind with ordem "0001" (Matriz)."""
+    def as_str(self) -> str:
+        """Unformatted 14-character string."""
+    def formatted(self) -> str:
+        """Formatted as `XX.XXX.XXX/XXXX-DD`."""
+    def masked(self) -> str:
+        """Masked as `XX.XXX.XXX/****-**`: the raiz shown, ordem and check digits hidden."""
+    def raiz(self) -> str:
+        """Root (positions 1-8): identifies the company."""
+    def ordem(self) -> str:
+        """Order (positions 9-12): identifies the establishment."""
     @property
-    def kind(self) -> CnpjKind: ...
+    def kind(self) -> CnpjKind:
+        """Whether the CNPJ is numeric or alphanumeric."""
     @property
-    def establishment_type(self) -> EstablishmentType: ...
+    def establishment_type(self) -> EstablishmentType:
+        """Whether this is the Matriz (ordem 0001) or a Filial."""
     @property
-    def check_digits(self) -> Tuple[int, int]: ...
+    def check_digits(self) -> Tuple[int, int]:
+        """The two check digits as `(d1, d2)`."""
 
-def cnpj_is_valid(cnpj: str) -> bool: ...
-def cnpj_is_valid_strict(cnpj: str) -> None: ...
-def cnpj_format(cnpj: str) -> Optional[str]: ...
-def cnpj_remove_symbols(cnpj: str) -> str: ...
-def cnpj_generate(kind: CnpjKind) -> str: ...
-def cnpj_compute_check_digits(base: str) -> Optional[Tuple[int, int]]: ...
+def cnpj_is_valid(cnpj: str) -> bool:
+    """Lenient CNPJ validation: every character but the ASCII letters and digits is dropped and letters are upper-cased first, then 14 characters with the right check digits."""
+def cnpj_is_valid_strict(cnpj: str) -> None:
+    """Strict CNPJ validation: returns None when valid, raises ValueError with the reason otherwise."""
+def cnpj_format(cnpj: str) -> Optional[str]:
+    """Format a CNPJ string as `XX.XXX.XXX/XXXX-DD` after dropping symbols and upper-casing; None unless 14 characters remain. Check digits are not tested."""
+def cnpj_remove_symbols(cnpj: str) -> str:
+    """Keep only the ASCII letters (upper-cased) and digits."""
+def cnpj_generate(kind: CnpjKind) -> str:
+    """Generate a random valid CNPJ of the given kind as a 14-character string."""
+def cnpj_compute_check_digits(base: str) -> Optional[Tuple[int, int]]:
+    """Compute the two check digits of a 12-character CNPJ base (symbols dropped, letters upper-cased first); None unless 12 characters remain."""
 
 @final
 class PostalRegion(_Enumeration):
+    """The postal region of a CEP, named by its first digit (0 = GranSaoPaulo ... 9 = Rs)."""
     GranSaoPaulo: ClassVar[PostalRegion]
     InteriorSaoPaulo: ClassVar[PostalRegion]
     RjEs: ClassVar[PostalRegion]
@@ -190,65 +235,107 @@ class PostalRegion(_Enumeration):
 
 @final
 class Cep:
+    """A well-formed CEP: immutable, compares by identity, made only by `parse` and the generators."""
     @staticmethod
-    def parse(raw: str) -> Cep: ...
+    def parse(raw: str) -> Cep:
+        """Parse a CEP string (accepts exactly `#####-###` or `########`); ValueError names the first failed rule."""
     @staticmethod
-    def generate() -> Cep: ...
+    def generate() -> Cep:
+        """Generate a random CEP, uniform over all 8-digit CEPs (it may fall in no state's range: `state` is then None)."""
     @staticmethod
-    def generate_for_region(region: PostalRegion) -> Cep: ...
+    def generate_for_region(region: PostalRegion) -> Cep:
+        """Generate a random CEP for a given postal region (uniform over the CEPs with its first digit)."""
     @staticmethod
-    def generate_for_state(state: State) -> Cep: ...
-    def as_str(self) -> str: ...
-    def formatted(self) -> str: ...
-    def masked(self) -> str: ...
+    def generate_for_state(state: State) -> Cep:
+        """Generate a random CEP within one of the ranges of a given state."""
+    def as_str(self) -> str:
+        """Unformatted 8-digit string."""
+    def formatted(self) -> str:
+        """Formatted as `#####-###`."""
+    def masked(self) -> str:
+        """Masked as `#####-***`: the last three digits hidden."""
     @property
-    def postal_region(self) -> PostalRegion: ...
+    def postal_region(self) -> PostalRegion:
+        """Postal region derived from the 1st digit."""
     @property
-    def state(self) -> Optional[State]: ...
+    def state(self) -> Optional[State]:
+        """The state whose CEP range holds this CEP, or None when none does."""
 
-def cep_is_valid(cep: str) -> bool: ...
-def cep_is_valid_strict(cep: str) -> None: ...
-def cep_format(cep: str) -> Optional[str]: ...
-def cep_remove_symbols(cep: str) -> str: ...
-def cep_generate() -> str: ...
-def cep_generate_for_region(region: PostalRegion) -> str: ...
-def cep_generate_for_state(state: State) -> str: ...
+def cep_is_valid(cep: str) -> bool:
+    """Lenient CEP validation: every character but the ASCII digits is dropped first, then exactly 8 digits."""
+def cep_is_valid_strict(cep: str) -> None:
+    """Strict CEP validation: returns None when valid, raises ValueError with the reason otherwise."""
+def cep_format(cep: str) -> Optional[str]:
+    """Format a CEP string as `#####-###` after dropping every non-digit; None unless exactly 8 digits remain."""
+def cep_remove_symbols(cep: str) -> str:
+    """Remove every character but the ASCII digits (possibly leaving an empty string)."""
+def cep_generate() -> str:
+    """Generate a random CEP as an 8-digit string, uniform over all of them (it may fall in no state's range)."""
+def cep_generate_for_region(region: PostalRegion) -> str:
+    """Generate a random CEP for a given postal region, as an 8-digit string."""
+def cep_generate_for_state(state: State) -> str:
+    """Generate a random CEP within one of the ranges of a given state, as an 8-digit string."""
 
 @final
 class Rg:
+    """A valid RG under the rule of its issuing UF: immutable, compares by identity, made only by `parse` and `generate`."""
     @staticmethod
-    def parse(raw: str, uf: State) -> Rg: ...
+    def parse(raw: str, uf: State) -> Rg:
+        """Parse an RG under the rule of the given UF (SP: `##.###.###-D` or 9 characters with a verified check digit, D may be X; others: 5 to 14 digits)."""
     @staticmethod
-    def generate(uf: State) -> Rg: ...
-    def as_str(self) -> str: ...
-    def formatted(self) -> str: ...
-    def masked(self) -> str: ...
-    def body(self) -> str: ...
+    def generate(uf: State) -> Rg:
+        """Generate a random valid RG. SP only; other UFs raise ValueError."""
+    def as_str(self) -> str:
+        """Unformatted body (SP: 9 characters, the last may be X)."""
+    def formatted(self) -> str:
+        """Formatted per the UF mask (SP: `##.###.###-D`; others: the bare digits)."""
+    def masked(self) -> str:
+        """Masked: the first 2 characters shown, the rest hidden."""
+    def body(self) -> str:
+        """Body without check digit (SP: the 8-digit base; others: the full string)."""
     @property
-    def uf(self) -> State: ...
+    def uf(self) -> State:
+        """The UF whose rule this RG was parsed or generated under."""
     @property
-    def check_digit(self) -> Optional[int]: ...
+    def check_digit(self) -> Optional[int]:
+        """SP: the check value 0-10 (10 is written X); None for every other UF."""
 
-def rg_is_valid(rg: str, uf: State) -> bool: ...
-def rg_is_valid_strict(rg: str, uf: State) -> None: ...
-def rg_format(rg: str, uf: State) -> Optional[str]: ...
-def rg_remove_symbols(rg: str, uf: State) -> str: ...
-def rg_compute_check_digit(base: str, uf: State) -> Optional[int]: ...
-def rg_generate(uf: State) -> str: ...
+def rg_is_valid(rg: str, uf: State) -> bool:
+    """Lenient RG validation for a UF: every character but the digits (and, for SP, X or x) is dropped first, then the UF's length and check rules."""
+def rg_is_valid_strict(rg: str, uf: State) -> None:
+    """Strict RG validation for a UF: returns None when valid, raises ValueError with the reason otherwise."""
+def rg_format(rg: str, uf: State) -> Optional[str]:
+    """Format an RG for a UF after dropping symbols; None when the kept length is outside the UF's range. Check digits are not tested."""
+def rg_remove_symbols(rg: str, uf: State) -> str:
+    """Keep only the digits (and, for SP, X or x as upper-case X)."""
+def rg_compute_check_digit(base: str, uf: State) -> Optional[int]:
+    """SP: the check value 0-10 (10 is written X) of an 8-digit base (non-digits dropped first); None for other UFs or another digit count."""
+def rg_generate(uf: State) -> str:
+    """Generate a random valid RG as a bare string. SP only; other UFs raise ValueError."""
 
 @final
 class Municipio:
+    """One of IBGE's municipalities: a shared, immutable record; compares by identity."""
     @property
-    def ibge_code(self) -> int: ...
+    def ibge_code(self) -> int:
+        """IBGE 7-digit code."""
     @property
-    def name(self) -> str: ...
+    def name(self) -> str:
+        """Municipality name, with its accents."""
     @property
-    def state(self) -> State: ...
+    def state(self) -> State:
+        """State this municipality belongs to."""
     @property
-    def is_capital(self) -> bool: ...
+    def is_capital(self) -> bool:
+        """Whether this municipality is a state capital."""
 
-def municipio_from_ibge_code(code: int) -> Optional[Municipio]: ...
-def municipio_capital_of(state: State) -> Municipio: ...
-def municipios_by_state(state: State) -> List[Municipio]: ...
-def municipio_search_by_name(query: str) -> List[Municipio]: ...
-def municipio_count() -> int: ...
+def municipio_from_ibge_code(code: int) -> Optional[Municipio]:
+    """Find a municipality by its IBGE code; None if no municipality has it."""
+def municipio_capital_of(state: State) -> Municipio:
+    """Get the capital of a given state."""
+def municipios_by_state(state: State) -> List[Municipio]:
+    """Returns all municipalities in a given state, as a new list ordered by name."""
+def municipio_search_by_name(query: str) -> List[Municipio]:
+    """Find municipalities whose name contains the query after both are lowercased (exact simple lowercase: 'sao' does not find 'São'); the empty query finds all."""
+def municipio_count() -> int:
+    """Total number of municipalities."""

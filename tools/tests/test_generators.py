@@ -1,4 +1,7 @@
-"""The generated C++ tables are current, and the municipality generator refuses bad input."""
+"""The generated C++ tables are current, and the municipality generator refuses bad input.
+
+These test the generators in tools/, which do not depend on the extension: tools/run-tests
+runs them once, with one interpreter, not under every interpreter of the Python suite."""
 from __future__ import annotations
 
 import re
@@ -9,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]
 GEN_MUNICIPIOS = ROOT / "tools" / "gen_municipios.py"
 GEN_LOWERCASE = ROOT / "tools" / "gen_lowercase.py"
 LOWERCASE_DATA = ROOT / "core" / "src" / "municipio" / "lowercase_data.cpp"
