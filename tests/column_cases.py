@@ -20,17 +20,17 @@ STATES = ["SP", "sp", "RJ", "MG", None, "XX"]
 UFS = [STATES[i % len(STATES)] for i in range(len(TEXTS))]
 CODES = [3550308, 3304557, 5300108, 1, 0, None, 3170206, 1100015]
 
-NAMES = [spec.name for spec in COLUMN_FUNCTIONS]
+NAMES = [column_function.name for column_function in COLUMN_FUNCTIONS]
 
 
-def arguments(spec):
+def arguments(column_function):
     """The column and the extra arguments of one function, as plain lists."""
-    column = CODES if spec.argument == "code" else TEXTS
-    return column, (["uf"] if spec.extra else [])
+    column = CODES if column_function.argument == "code" else TEXTS
+    return column, (["uf"] if column_function.extra else [])
 
 
-def expected(spec, column, uf):
-    function = getattr(quiva_columns, spec.name)
+def expected(column_function, column, uf):
+    function = getattr(quiva_columns, column_function.name)
     extra = () if uf is None else (uf,)
     return pa.array(function(pa.array(column), *extra)).to_pylist()
 

@@ -38,24 +38,24 @@ def pandas_namespace():
     return quiva_columns.pandas
 
 
-@pytest.mark.parametrize("spec", COLUMN_FUNCTIONS, ids=NAMES)
-def test_pandas_accessor_equals_the_column_function(pandas_namespace, spec):
-    column, _ = arguments(spec)
+@pytest.mark.parametrize("column_function", COLUMN_FUNCTIONS, ids=NAMES)
+def test_pandas_accessor_equals_the_column_function(pandas_namespace, column_function):
+    column, _ = arguments(column_function)
     index = pd.RangeIndex(100, 100 + len(column), name="row")
-    dtype = "Int64" if spec.argument == "code" else "string"
+    dtype = "Int64" if column_function.argument == "code" else "string"
     series = pd.Series(column, index=index, name="value", dtype=dtype)
-    method = getattr(series.quiva, spec.name)
-    if spec.extra:
+    method = getattr(series.quiva, column_function.name)
+    if column_function.extra:
         uf_series = pd.Series(UFS[: len(column)], index=index, dtype="string")
         got_state = method(quiva.State.SP)
         got_column = method(uf=uf_series)
         assert list(got_state.index) == list(index) and got_state.name == "value"
-        assert _nulls_as_none(got_state) == expected(spec, column, quiva.State.SP)
-        assert _nulls_as_none(got_column) == expected(spec, column, pa.array(UFS[: len(column)]))
+        assert _nulls_as_none(got_state) == expected(column_function, column, quiva.State.SP)
+        assert _nulls_as_none(got_column) == expected(column_function, column, pa.array(UFS[: len(column)]))
     else:
         got = method()
         assert list(got.index) == list(index) and got.name == "value"
-        assert _nulls_as_none(got) == expected(spec, column, None)
+        assert _nulls_as_none(got) == expected(column_function, column, None)
 
 
 def _nulls_as_none(series):
@@ -92,60 +92,60 @@ def polars_namespace():
     return quiva_columns.polars
 
 
-def _polars_frame(spec):
-    column, _ = arguments(spec)
-    dtype = pl.Int64 if spec.argument == "code" else pl.String
+def _polars_frame(column_function):
+    column, _ = arguments(column_function)
+    dtype = pl.Int64 if column_function.argument == "code" else pl.String
     return pl.DataFrame(
         {"value": pl.Series(column, dtype=dtype), "uf": pl.Series(UFS[: len(column)], dtype=pl.String)}
     )
 
 
-def _extra_for_polars(spec, per_row):
-    if not spec.extra:
+def _extra_for_polars(column_function, per_row):
+    if not column_function.extra:
         return ()
     return (pl.col("uf"),) if per_row else (quiva.State.SP,)
 
 
 # Functions with a state are run with one state for all rows and with a column of states.
-EXPRESSION_CASES = [(spec, False) for spec in COLUMN_FUNCTIONS] + [
-    (spec, True) for spec in COLUMN_FUNCTIONS if spec.extra
+EXPRESSION_CASES = [(column_function, False) for column_function in COLUMN_FUNCTIONS] + [
+    (column_function, True) for column_function in COLUMN_FUNCTIONS if column_function.extra
 ]
 
 
 @pytest.mark.parametrize(
-    "spec, per_row",
+    "column_function, per_row",
     EXPRESSION_CASES,
-    ids=[spec.name + ("-state-column" if per_row else "") for spec, per_row in EXPRESSION_CASES],
+    ids=[column_function.name + ("-state-column" if per_row else "") for column_function, per_row in EXPRESSION_CASES],
 )
-def test_polars_expression_eager_and_lazy(polars_namespace, spec, per_row):
-    frame = _polars_frame(spec)
-    column, _ = arguments(spec)
+def test_polars_expression_eager_and_lazy(polars_namespace, column_function, per_row):
+    frame = _polars_frame(column_function)
+    column, _ = arguments(column_function)
     uf = pa.array(UFS[: len(column)]) if per_row else quiva.State.SP
-    want = expected(spec, column, uf if spec.extra else None)
-    expr = getattr(pl.col("value").quiva, spec.name)(*_extra_for_polars(spec, per_row)).alias("out")
+    want = expected(column_function, column, uf if column_function.extra else None)
+    expr = getattr(pl.col("value").quiva, column_function.name)(*_extra_for_polars(column_function, per_row)).alias("out")
 
     assert frame.select(expr)["out"].to_list() == want
     assert frame.with_columns(expr)["out"].to_list() == want
 
     lazy = frame.lazy().with_columns(expr)
     # The plan knows the result's type before anything runs.
-    declared = polars_namespace.result_dtype(spec.name)
+    declared = polars_namespace.result_dtype(column_function.name)
     assert lazy.collect_schema()["out"] == declared
     result = lazy.collect()
     assert result.schema["out"] == declared
     assert result["out"].to_list() == want
 
 
-@pytest.mark.parametrize("spec", COLUMN_FUNCTIONS, ids=NAMES)
-def test_polars_series_namespace(polars_namespace, spec):
-    frame = _polars_frame(spec)
-    column, _ = arguments(spec)
+@pytest.mark.parametrize("column_function", COLUMN_FUNCTIONS, ids=NAMES)
+def test_polars_series_namespace(polars_namespace, column_function):
+    frame = _polars_frame(column_function)
+    column, _ = arguments(column_function)
     series = frame["value"]
-    extra = (quiva.State.SP,) if spec.extra else ()
-    got = getattr(series.quiva, spec.name)(*extra)
+    extra = (quiva.State.SP,) if column_function.extra else ()
+    got = getattr(series.quiva, column_function.name)(*extra)
     assert isinstance(got, pl.Series) and got.name == "value"
-    assert got.dtype == polars_namespace.result_dtype(spec.name)
-    assert got.to_list() == expected(spec, column, quiva.State.SP if spec.extra else None)
+    assert got.dtype == polars_namespace.result_dtype(column_function.name)
+    assert got.to_list() == expected(column_function, column, quiva.State.SP if column_function.extra else None)
 
 
 def test_polars_filter_in_a_lazy_plan(polars_namespace):

@@ -80,8 +80,8 @@ PyObject* attribute_error(const char* class_name, const char* attribute) {
 }
 
 PyObject* create_type(const char* qualified_name, int instance_size, PyType_Slot* slots) {
-  PyType_Spec spec{qualified_name, instance_size, 0, Py_TPFLAGS_DEFAULT, slots};
-  PyObject* type = fault_point("type") ? PyErr_NoMemory() : PyType_FromSpec(&spec);
+  PyType_Spec type_spec{qualified_name, instance_size, 0, Py_TPFLAGS_DEFAULT, slots};
+  PyObject* type = fault_point("type") ? PyErr_NoMemory() : PyType_FromSpec(&type_spec);
   if (type == nullptr) {
     const std::string text =
         std::string("An error occurred while initializing class ") + (std::strchr(qualified_name, '.') + 1);

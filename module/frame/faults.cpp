@@ -18,11 +18,11 @@ struct Armed {
 
 Armed read_armed() {
   Armed armed;
-  const char* spec = std::getenv("QUIVA_FAULT");
-  if (spec == nullptr) return armed;
-  const char* colon = std::strrchr(spec, ':');
+  const char* setting = std::getenv("QUIVA_FAULT");
+  if (setting == nullptr) return armed;
+  const char* colon = std::strrchr(setting, ':');
   if (colon == nullptr) return armed;
-  armed.point.assign(spec, colon);
+  armed.point.assign(setting, colon);
   armed.at = std::strtol(colon + 1, nullptr, 10);
   return armed;
 }

@@ -43,37 +43,37 @@ COLUMN_FUNCTIONS: Tuple[ColumnFunction, ...] = (
 )
 
 
-def bind_extra(spec: ColumnFunction, args: tuple, kwargs: dict) -> tuple:
+def bind_extra(column_function: ColumnFunction, args: tuple, kwargs: dict) -> tuple:
     """The extra arguments of one call, in order, from positional or keyword form."""
-    if len(args) > len(spec.extra):
+    if len(args) > len(column_function.extra):
         raise TypeError(
-            f"{spec.name}() takes {len(spec.extra)} argument(s) after the column "
-            f"({', '.join(spec.extra) or 'none'}), {len(args)} given"
+            f"{column_function.name}() takes {len(column_function.extra)} argument(s) after the column "
+            f"({', '.join(column_function.extra) or 'none'}), {len(args)} given"
         )
     values = list(args)
-    for name in spec.extra[len(args):]:
+    for name in column_function.extra[len(args):]:
         if name not in kwargs:
-            raise TypeError(f"{spec.name}() missing required argument: '{name}'")
+            raise TypeError(f"{column_function.name}() missing required argument: '{name}'")
         values.append(kwargs.pop(name))
     if kwargs:
-        raise TypeError(f"{spec.name}() got an unexpected keyword argument '{next(iter(kwargs))}'")
+        raise TypeError(f"{column_function.name}() got an unexpected keyword argument '{next(iter(kwargs))}'")
     return tuple(values)
 
 
-def describe(spec: ColumnFunction, receiver: str) -> str:
-    params = "".join(f", {name}" for name in spec.extra)
+def describe(column_function: ColumnFunction, receiver: str) -> str:
+    params = "".join(f", {name}" for name in column_function.extra)
     return (
-        f"{spec.name}({params.lstrip(', ')})\n\n"
-        f"quiva_columns.{spec.name}({receiver}{params}), applied to this column."
+        f"{column_function.name}({params.lstrip(', ')})\n\n"
+        f"quiva_columns.{column_function.name}({receiver}{params}), applied to this column."
     )
 
 
-def as_method(spec: ColumnFunction, method: Callable[..., Any], receiver: str) -> Callable[..., Any]:
-    """Names ``method`` after ``spec`` and gives it the signature it really accepts
+def as_method(column_function: ColumnFunction, method: Callable[..., Any], receiver: str) -> Callable[..., Any]:
+    """Names ``method`` after ``column_function`` and gives it the signature it really accepts
     (``self`` and the extra parameters), for help(), editors and stubtest."""
-    method.__name__ = method.__qualname__ = spec.name
-    method.__doc__ = describe(spec, receiver)
+    method.__name__ = method.__qualname__ = column_function.name
+    method.__doc__ = describe(column_function, receiver)
     parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
-    parameters += [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for name in spec.extra]
+    parameters += [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for name in column_function.extra]
     method.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
     return method

@@ -25,17 +25,17 @@ from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction
 
 __all__ = ["register", "FUNCTION_NAMES"]
 
-FUNCTION_NAMES = tuple(spec.name for spec in COLUMN_FUNCTIONS)
+FUNCTION_NAMES = tuple(column_function.name for column_function in COLUMN_FUNCTIONS)
 
 _SQL_TYPES = {"bool": "BOOLEAN", "text": "VARCHAR", "code": "INTEGER"}
 # Municipality codes arrive as BIGINT so any SQL integer column converts implicitly.
 _ARGUMENT_TYPES = {"text": "VARCHAR", "code": "BIGINT"}
 
 
-def _udf(spec: ColumnFunction) -> Callable[..., Any]:
-    function = getattr(_columns, spec.name)
+def _udf(column_function: ColumnFunction) -> Callable[..., Any]:
+    function = getattr(_columns, column_function.name)
     # DuckDB reads the number of parameters from the Python signature.
-    if spec.extra:
+    if column_function.extra:
 
         def call(column: Any, uf: Any) -> Any:
             return function(column, uf)
@@ -45,7 +45,7 @@ def _udf(spec: ColumnFunction) -> Callable[..., Any]:
         def call(column: Any) -> Any:  # type: ignore[misc]
             return function(column)
 
-    call.__name__ = spec.name
+    call.__name__ = column_function.name
     return call
 
 
@@ -69,15 +69,15 @@ def register(
     # DuckDB's own annotations vary between releases (enums or strings for the keyword
     # arguments); the strings are accepted by every release that has Arrow functions.
     target: Any = connection
-    for spec in COLUMN_FUNCTIONS:
-        if spec.name not in wanted:
+    for column_function in COLUMN_FUNCTIONS:
+        if column_function.name not in wanted:
             continue
-        parameters = [_ARGUMENT_TYPES[spec.argument]] + ["VARCHAR" for _ in spec.extra]
+        parameters = [_ARGUMENT_TYPES[column_function.argument]] + ["VARCHAR" for _ in column_function.extra]
         target.create_function(
-            prefix + spec.name,
-            _udf(spec),
+            prefix + column_function.name,
+            _udf(column_function),
             parameters,
-            _SQL_TYPES[spec.result],
+            _SQL_TYPES[column_function.result],
             type="arrow",
             null_handling="special",
             side_effects=False,

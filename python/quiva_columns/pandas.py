@@ -30,12 +30,12 @@ class QuivaSeriesAccessor:
         self._series = series
 
 
-def _method(spec: ColumnFunction) -> Callable[..., Any]:
+def _method(column_function: ColumnFunction) -> Callable[..., Any]:
     def method(self: QuivaSeriesAccessor, *args: Any, **kwargs: Any) -> Any:
-        extra = bind_extra(spec, args, kwargs)
-        return getattr(_columns, spec.name)(self._series, *extra)
+        extra = bind_extra(column_function, args, kwargs)
+        return getattr(_columns, column_function.name)(self._series, *extra)
 
-    return as_method(spec, method, "series")
+    return as_method(column_function, method, "series")
 
 
 for _spec in COLUMN_FUNCTIONS:

@@ -28,15 +28,15 @@ _RESULT_DTYPES = {"bool": _pl.Boolean, "text": _pl.String, "code": _pl.Int32}
 
 def result_dtype(name: str) -> Any:
     """The polars data type of the column function ``name``'s result."""
-    for spec in COLUMN_FUNCTIONS:
-        if spec.name == name:
-            return _RESULT_DTYPES[spec.result]
+    for column_function in COLUMN_FUNCTIONS:
+        if column_function.name == name:
+            return _RESULT_DTYPES[column_function.result]
     raise KeyError(name)
 
 
-def _apply(spec: ColumnFunction, series: _pl.Series, extra: Sequence[Any]) -> _pl.Series:
-    result = getattr(_columns, spec.name)(series, *extra)
-    dtype = _RESULT_DTYPES[spec.result]
+def _apply(column_function: ColumnFunction, series: _pl.Series, extra: Sequence[Any]) -> _pl.Series:
+    result = getattr(_columns, column_function.name)(series, *extra)
+    dtype = _RESULT_DTYPES[column_function.result]
     # The declared type is a promise to the lazy planner; keep it even if the kernel
     # chose a different integer width.
     return result if result.dtype == dtype else result.cast(dtype)
@@ -56,14 +56,14 @@ class QuivaSeriesNamespace:
         self._series = series
 
 
-def _expr_method(spec: ColumnFunction) -> Callable[..., _pl.Expr]:
-    dtype = _RESULT_DTYPES[spec.result]
+def _expr_method(column_function: ColumnFunction) -> Callable[..., _pl.Expr]:
+    dtype = _RESULT_DTYPES[column_function.result]
 
     def method(self: QuivaExprNamespace, *args: Any, **kwargs: Any) -> _pl.Expr:
-        extra = bind_extra(spec, args, kwargs)
+        extra = bind_extra(column_function, args, kwargs)
         if not any(isinstance(value, _pl.Expr) for value in extra):
             return self._expr.map_batches(
-                lambda series: _apply(spec, series, extra),
+                lambda series: _apply(column_function, series, extra),
                 return_dtype=dtype,
                 is_elementwise=True,
             )
@@ -74,18 +74,18 @@ def _expr_method(spec: ColumnFunction) -> Callable[..., _pl.Expr]:
         def call(batches: Sequence[_pl.Series]) -> _pl.Series:
             rest = iter(batches[1:])
             values = [next(rest) if isinstance(v, _pl.Expr) else v for v in extra]
-            return _apply(spec, batches[0], values)
+            return _apply(column_function, batches[0], values)
 
         return _pl.map_batches(exprs, call, return_dtype=dtype, is_elementwise=True)
 
-    return as_method(spec, method, "expr")
+    return as_method(column_function, method, "expr")
 
 
-def _series_method(spec: ColumnFunction) -> Callable[..., _pl.Series]:
+def _series_method(column_function: ColumnFunction) -> Callable[..., _pl.Series]:
     def method(self: QuivaSeriesNamespace, *args: Any, **kwargs: Any) -> _pl.Series:
-        return _apply(spec, self._series, bind_extra(spec, args, kwargs))
+        return _apply(column_function, self._series, bind_extra(column_function, args, kwargs))
 
-    return as_method(spec, method, "series")
+    return as_method(column_function, method, "series")
 
 
 for _spec in COLUMN_FUNCTIONS:

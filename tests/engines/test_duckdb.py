@@ -37,18 +37,18 @@ def parquet_file(tmp_path_factory):
     return path
 
 
-@pytest.mark.parametrize("spec", COLUMN_FUNCTIONS, ids=NAMES)
-def test_duckdb_sql_over_parquet(connection, parquet_file, spec):
-    argument = "code" if spec.argument == "code" else "value"
-    column = ((CODES * 4)[: len(TEXTS)]) if spec.argument == "code" else TEXTS
-    if spec.extra:
-        sql = f"SELECT {spec.name}({argument}, uf) AS per_row, {spec.name}({argument}, 'SP') AS one FROM '{parquet_file}'"
+@pytest.mark.parametrize("column_function", COLUMN_FUNCTIONS, ids=NAMES)
+def test_duckdb_sql_over_parquet(connection, parquet_file, column_function):
+    argument = "code" if column_function.argument == "code" else "value"
+    column = ((CODES * 4)[: len(TEXTS)]) if column_function.argument == "code" else TEXTS
+    if column_function.extra:
+        sql = f"SELECT {column_function.name}({argument}, uf) AS per_row, {column_function.name}({argument}, 'SP') AS one FROM '{parquet_file}'"
         rows = connection.sql(sql).fetchall()
-        assert [r[0] for r in rows] == expected(spec, column, pa.array(UFS))
-        assert [r[1] for r in rows] == expected(spec, column, pa.array(["SP"] * len(column)))
+        assert [r[0] for r in rows] == expected(column_function, column, pa.array(UFS))
+        assert [r[1] for r in rows] == expected(column_function, column, pa.array(["SP"] * len(column)))
     else:
-        rows = connection.sql(f"SELECT {spec.name}({argument}) FROM '{parquet_file}'").fetchall()
-        assert [r[0] for r in rows] == expected(spec, column, None)
+        rows = connection.sql(f"SELECT {column_function.name}({argument}) FROM '{parquet_file}'").fetchall()
+        assert [r[0] for r in rows] == expected(column_function, column, None)
 
 
 def test_duckdb_null_in_null_out(connection):
