@@ -99,6 +99,12 @@ Ref new_column(PyObject* module, Result result) {
 
 const Result& result_of(PyObject* self) { return *reinterpret_cast<ColumnObject*>(self)->result; }
 
+// A Column is made only here, with its result: the class cannot be called.
+PyObject* column_new(PyTypeObject*, PyObject*, PyObject*) {
+  PyErr_SetString(PyExc_TypeError, "cannot create 'quiva_columns.Column' instances");
+  return nullptr;
+}
+
 void column_dealloc(PyObject* self) {
   delete reinterpret_cast<ColumnObject*>(self)->result;
   PyTypeObject* type = Py_TYPE(self);
@@ -251,6 +257,7 @@ PyGetSetDef column_getset[] = {
 };
 
 PyType_Slot column_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(column_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(column_dealloc)},
     {Py_tp_repr, reinterpret_cast<void*>(column_repr)},
     {Py_tp_methods, column_methods},

@@ -171,3 +171,13 @@ def test_integer_code_columns(make):
 def test_pandas_float_code_that_is_not_whole():
     with pytest.raises(TypeError, match="element 0 is of type 'float', expected int or None"):
         qc.municipio_name(pd.Series([3550308.5]))
+
+
+@pytest.mark.parametrize("make", [
+    lambda: qc.Column(),
+    lambda: qc.Column.__new__(qc.Column),
+    lambda: type(qc.cpf_generate(1))(),
+], ids=["call", "new", "type-of-result"])
+def test_column_is_made_only_by_quiva_columns(make):
+    with pytest.raises(TypeError, match="cannot create 'quiva_columns.Column' instances"):
+        make()
