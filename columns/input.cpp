@@ -35,6 +35,26 @@ std::string quoted_format(const ArrowSchema& schema) {
   return quoted;
 }
 
+// The interface carries no buffer sizes, so where an offset and a length point cannot
+// be checked against a buffer; what is checked is that the span they give, from the
+// buffer's address, stays inside the address space. Every address a reader computes
+// is then within that span, and none wraps around.
+void check_extent(const void* buffer, std::int64_t elements, std::int64_t width) {
+  if (buffer == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+  if (elements > std::numeric_limits<std::ptrdiff_t>::max() / width ||
+      static_cast<std::uintptr_t>(elements * width) > std::numeric_limits<std::uintptr_t>::max() - start)
+    fail_value("malformed Arrow array: offset plus length reaches past the end of memory");
+}
+
+// A validity bitmap covering the array's offset and length.
+void check_bitmap_extent(const void* bitmap, const ArrowArray& array) {
+  check_extent(bitmap, (array.offset + array.length) / 8 + 1, 1);
+}
+
+// A valid, empty data buffer for texts that are all empty and came with none.
+constexpr char NO_TEXT[1] = {};
+
 // The common checks of every array the kernels read.
 void check_array(const ArrowArray& array, std::int64_t min_buffers) {
   if (array.release == nullptr) fail_value("malformed Arrow array: it was already released");
@@ -53,6 +73,7 @@ void check_array(const ArrowArray& array, std::int64_t min_buffers) {
   if (array.buffers[0] == nullptr && array.null_count != 0 && array.null_count != -1)
     fail_value("malformed Arrow array: " + std::to_string(array.null_count) +
                " nulls counted but no validity buffer");
+  check_bitmap_extent(array.buffers[0], array);
 }
 
 template <class Offset>
@@ -64,12 +85,18 @@ void check_offsets(const ArrowArray& array, TextChunk& chunk) {
   }
   const std::int64_t first = array.offset;
   const std::int64_t last = array.offset + array.length;
+  check_extent(offsets, last + 1, sizeof(Offset));
   if (offsets[first] < 0) fail_value("malformed Arrow array: negative offset in the offsets buffer");
   for (std::int64_t i = first; i < last; ++i)
     if (offsets[i + 1] < offsets[i])
       fail_value("malformed Arrow array: offsets decrease at element " + std::to_string(i - first));
-  if (offsets[last] > offsets[first] && chunk.data == nullptr)
-    fail_value("malformed Arrow array: offsets point past a missing data buffer");
+  if (chunk.data == nullptr) {
+    // Without a data buffer every text must be empty at offset 0: any other offset
+    // would be an address computed from no buffer at all.
+    if (offsets[last] != 0) fail_value("malformed Arrow array: offsets point past a missing data buffer");
+    chunk.data = NO_TEXT;
+  }
+  check_extent(chunk.data, static_cast<std::int64_t>(offsets[last]), 1);
 }
 
 void check_views(const ArrowArray& array, const TextChunk& chunk) {
@@ -78,6 +105,7 @@ void check_views(const ArrowArray& array, const TextChunk& chunk) {
     if (array.length == 0) return;
     fail_value("malformed Arrow array: no views buffer");
   }
+  check_extent(views, chunk.offset + chunk.length, 16);
   for (std::int64_t i = 0; i < chunk.length; ++i) {
     if (chunk.is_null(i)) continue;
     const std::uint8_t* view = views + 16 * (chunk.offset + i);
@@ -119,6 +147,19 @@ bool is_one_column_table(const ArrowSchema& schema) noexcept {
   return schema.format != nullptr && std::string_view(schema.format) == "+s" && schema.n_children == 1 &&
          schema.children != nullptr && schema.children[0] != nullptr;
 }
+// Whether a table's validity bitmap marks a row of its window null. A count of -1 is
+// "not counted": the bitmap is read to find out.
+bool table_has_null_rows(const ArrowArray& array) {
+  if (array.null_count == 0 || array.n_buffers < 1 || array.buffers == nullptr || array.buffers[0] == nullptr)
+    return false;
+  if (array.null_count > 0) return true;
+  const auto* bits = static_cast<const std::uint8_t*>(array.buffers[0]);
+  check_bitmap_extent(bits, array);
+  for (std::int64_t i = array.offset; i < array.offset + array.length; ++i)
+    if (!bit_is_set(bits, i)) return true;
+  return false;
+}
+
 }  // namespace
 
 const ArrowSchema& single_column_schema(const ArrowSchema& schema) {
@@ -131,9 +172,9 @@ ArrowArray single_column_array(const ArrowSchema& schema, const ArrowArray& arra
   if (array.length < 0 || array.offset < 0) fail_value("malformed Arrow array: negative length or offset");
   if (array.n_children != 1 || array.children == nullptr || array.children[0] == nullptr)
     fail_value("malformed Arrow array: a one-column table without its column");
-  if (array.null_count != 0 && array.null_count != -1 && array.n_buffers > 0 && array.buffers != nullptr &&
-      array.buffers[0] != nullptr)
-    fail_type("a table with null rows is not a column; select the column first");
+  if (array.length > std::numeric_limits<std::int64_t>::max() - array.offset - 1)
+    fail_value("malformed Arrow array: offset plus length overflows");
+  if (table_has_null_rows(array)) fail_type("a table with null rows is not a column; select the column first");
   ArrowArray child = *array.children[0];
   if (child.offset < 0 || child.length < 0) fail_value("malformed Arrow array: negative length or offset");
   if (child.length - array.offset < array.length || child.offset > std::numeric_limits<std::int64_t>::max() - array.offset)
@@ -203,6 +244,17 @@ TextChunk text_chunk(ColumnType type, const ArrowArray& array) {
   return chunk;
 }
 
+namespace {
+std::int64_t value_width(ColumnType type) noexcept {
+  switch (type) {
+    case ColumnType::Int8: case ColumnType::UInt8: return 1;
+    case ColumnType::Int16: case ColumnType::UInt16: return 2;
+    case ColumnType::Int32: case ColumnType::UInt32: return 4;
+    default: return 8;
+  }
+}
+}  // namespace
+
 IntChunk int_chunk(ColumnType type, const ArrowArray& array) {
   if (type == ColumnType::Null) {
     check_array(array, 0);
@@ -218,6 +270,7 @@ IntChunk int_chunk(ColumnType type, const ArrowArray& array) {
   chunk.validity = static_cast<const std::uint8_t*>(array.buffers[0]);
   chunk.values = array.buffers[1];
   if (chunk.values == nullptr && array.length > 0) fail_value("malformed Arrow array: no values buffer");
+  check_extent(chunk.values, array.offset + array.length, value_width(type));
   return chunk;
 }
 

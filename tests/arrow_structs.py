@@ -115,13 +115,28 @@ def view(text: bytes, buffer_index: int = 0, offset: int = 0, size: int | None =
 
 
 def array(releases: Releases, length: int, buffers, *, null_count: int = 0, offset: int = 0,
-          n_buffers: int | None = None, n_children: int = 0, no_buffer_list: bool = False) -> ArrowArray:
-    callback = ArrayRelease(lambda p: releases._clear(p, ArrowArray))
+          n_buffers: int | None = None, n_children: int = 0, no_buffer_list: bool = False,
+          children=()) -> ArrowArray:
+    """An array of the given buffers; `children` (arrays) are its children, released
+    with it as a producer would."""
+    kept = list(children)
+
+    def release(pointer):
+        for child in kept:
+            if child.release:
+                child.release(ctypes.pointer(child))
+        releases._clear(pointer, ArrowArray)
+
+    callback = ArrayRelease(release)
     addresses = (c_void_p * max(len(buffers), 1))(*[buffer(b) for b in buffers])
-    _keep.extend([callback, addresses])
+    _keep.extend([callback, addresses, *kept])
     a = ArrowArray(length=length, null_count=null_count, offset=offset,
                    n_buffers=len(buffers) if n_buffers is None else n_buffers,
-                   n_children=n_children, release=callback)
+                   n_children=n_children or len(kept), release=callback)
+    if kept:
+        pointers = (POINTER(ArrowArray) * len(kept))(*[ctypes.pointer(c) for c in kept])
+        _keep.append(pointers)
+        a.children = pointers
     if not no_buffer_list:
         a.buffers = ctypes.cast(addresses, POINTER(c_void_p))
     return a

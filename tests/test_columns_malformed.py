@@ -8,6 +8,7 @@ import errno
 
 import pytest
 
+import quiva
 import quiva_columns as qc
 from arrow_structs import (ArrayExporter, FailingStream, Releases, array, int32s, int64s, schema,
                            view)
@@ -199,4 +200,79 @@ def test_capsule_consumed_twice():
     assert len(_quiva_columns.apply_array(0, schema_capsule, array_capsule, None)) == 2
     with pytest.raises(ValueError, match="already consumed"):
         _quiva_columns.apply_array(0, schema_capsule, array_capsule, None)
+    assert releases.count == 1
+
+
+def struct_of(releases, child, *, validity=None, null_count=0, length=2, offset=0):
+    """A one-column table (a struct of one child) holding `child`."""
+    return array(releases, length, [validity], null_count=null_count, offset=offset, children=[child])
+
+
+TABLES = [
+    ("null rows counted", bytes([0b01]), 1, None),
+    ("null rows of unknown count", bytes([0b01]), -1, None),
+    ("no null row, count unknown", bytes([0b11]), -1, [True, True]),
+    ("no validity, count unknown", None, -1, [True, True]),
+    ("null bit ignored when none is counted", bytes([0b01]), 0, [True, True]),
+]
+
+
+@pytest.mark.parametrize("validity, null_count, expected", [t[1:] for t in TABLES], ids=[t[0] for t in TABLES])
+def test_one_column_table_with_null_rows(validity, null_count, expected):
+    # A count of -1 means "not counted": the table may have null rows, and the rows the
+    # bitmap marks null are not read as the column's values.
+    releases = Releases()
+    table = struct_of(releases, utf8(releases), validity=validity, null_count=null_count)
+    exporter = ArrayExporter(schema(b"+s", children=[schema(b"u")]), table)
+    if expected is None:
+        with pytest.raises(TypeError, match="a table with null rows is not a column"):
+            qc.cpf_is_valid(exporter)
+    else:
+        assert qc.cpf_is_valid(exporter).to_pylist() == expected
+    assert releases.count == 2  # the table, and its column with it
+
+
+def test_null_rows_of_a_sliced_table_are_found_in_its_window():
+    releases = Releases()
+    table = struct_of(releases, utf8(releases), validity=bytes([0b01]), null_count=-1, length=1)
+    assert qc.cpf_is_valid(ArrayExporter(schema(b"+s", children=[schema(b"u")]), table)).to_pylist() == [True]
+    releases = Releases()
+    table = struct_of(releases, utf8(releases), validity=bytes([0b01]), null_count=-1, length=1, offset=1)
+    with pytest.raises(TypeError, match="a table with null rows"):
+        qc.cpf_is_valid(ArrayExporter(schema(b"+s", children=[schema(b"u")]), table))
+
+
+PAST_ANY_BUFFER = [
+    # Offsets whose element addresses would wrap past the end of memory: refused before
+    # any address is computed, since the interface carries no buffer sizes to check.
+    ("utf8 offset 2^62", b"u", lambda r: utf8(r, offset=2**62)),
+    ("large_utf8 offset 2^61", b"U", lambda r: array(r, 2, [None, int64s(0, 14, 25), TWO], offset=2**61)),
+    ("utf8_view offset 2^60", b"vu", lambda r: array(r, 1, [None, view(b"x"), int64s()], offset=2**60)),
+    ("int64 offset 2^61", b"l", lambda r: array(r, 1, [None, int64s(3550308)], offset=2**61)),
+]
+
+
+@pytest.mark.parametrize("fmt, build", [p[1:] for p in PAST_ANY_BUFFER], ids=[p[0] for p in PAST_ANY_BUFFER])
+def test_offset_past_any_buffer_is_a_value_error(fmt, build):
+    releases = Releases()
+    function = qc.municipio_name if fmt == b"l" else qc.cpf_is_valid
+    with pytest.raises(ValueError, match="malformed Arrow array: offset plus length"):
+        function(ArrayExporter(schema(fmt), build(releases)))
+    assert releases.count == 1
+
+
+@pytest.mark.parametrize("fmt, offsets", [(b"u", int32s(5, 5)), (b"U", int64s(3, 3, 3))], ids=["utf8", "large_utf8"])
+def test_empty_texts_at_a_nonzero_offset_of_a_missing_data_buffer(fmt, offsets):
+    releases = Releases()
+    exporter = ArrayExporter(schema(fmt), array(releases, len(offsets) // (4 if fmt == b"u" else 8) - 1,
+                                                [None, offsets, None]))
+    with pytest.raises(ValueError, match="past a missing data buffer"):
+        qc.cpf_format(exporter)
+    assert releases.count == 1
+
+
+def test_empty_texts_of_a_missing_data_buffer_are_read():
+    releases = Releases()
+    exporter = ArrayExporter(schema(b"u"), array(releases, 2, [None, int32s(0, 0, 0), None]))
+    assert qc.cpf_remove_symbols(exporter).to_pylist() == ["", ""]
     assert releases.count == 1
