@@ -16,7 +16,7 @@ namespace quiva::columns {
 // A column the caller got wrong: the Python exception it becomes, and its text.
 class ColumnError : public std::runtime_error {
  public:
-  enum class Kind : std::uint8_t { Type, Value, Overflow };
+  enum class Kind : std::uint8_t { Type, Value };
   ColumnError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
 

@@ -15,6 +15,7 @@
 #include "columns/input.hpp"
 #include "columns/kernels.hpp"
 #include "columns/output.hpp"
+#include "module/frame/errors.hpp"
 #include "module/python.hpp"
 #include "module/ref.hpp"
 #include "quiva/result.hpp"
@@ -33,23 +34,22 @@ Ref check(PyObject* object) {
 }
 
 // Runs an entry point's body: every C++ exception becomes a Python exception and
-// nothing unwinds into the interpreter.
+// nothing unwinds into the interpreter. A column the caller got wrong is TypeError or
+// ValueError; anything else that is thrown is a broken invariant of quiva's, raised as
+// quiva's internal failure, never as an error in the input.
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
   try {
     return body().release();
   } catch (const PythonError&) {
   } catch (const ColumnError& error) {
-    PyObject* type = error.kind() == ColumnError::Kind::Type    ? PyExc_TypeError
-                     : error.kind() == ColumnError::Kind::Value ? PyExc_ValueError
-                                                                : PyExc_OverflowError;
-    PyErr_SetString(type, error.what());
+    PyErr_SetString(error.kind() == ColumnError::Kind::Type ? PyExc_TypeError : PyExc_ValueError, error.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& error) {
-    PyErr_Format(PyExc_SystemError, "quiva_columns internal failure: %s", error.what());
+    py::raise_internal_failure(error.what());
   } catch (...) {
-    PyErr_SetString(PyExc_SystemError, "quiva_columns internal failure: unexpected C++ exception");
+    py::raise_internal_failure("unexpected C++ exception");
   }
   return nullptr;
 }

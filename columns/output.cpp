@@ -1,5 +1,6 @@
 #include "columns/output.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <new>
@@ -65,24 +66,49 @@ void release_stream(ArrowArrayStream* stream) noexcept {
 
 }  // namespace
 
+namespace {
+
+// The most bytes of text one result chunk holds: its offsets are 32-bit.
+constexpr std::size_t MAX_TEXT = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+[[noreturn]] void too_large(std::uint64_t rows) {
+  fail_value("a result of " + std::to_string(rows) + " rows is too large");
+}
+
+// Room for `rows` elements in all: a count no vector can hold is refused before any
+// size is computed from it; one that merely cannot be had now fails in the allocation.
+template <class Buffer>
+void reserve_elements(Buffer& buffer, std::uint64_t elements, std::uint64_t rows) {
+  if (elements > static_cast<std::uint64_t>(buffer.max_size())) too_large(rows);
+  buffer.reserve(static_cast<std::size_t>(elements));
+}
+
+}  // namespace
+
 void Builder::reserve(std::int64_t count, std::size_t bytes_each) {
-  const auto total = static_cast<std::size_t>(chunk_.length + count);
+  // Both are below 2^63, so their sum does not wrap.
+  const std::uint64_t rows = static_cast<std::uint64_t>(chunk_.length) + static_cast<std::uint64_t>(count);
   switch (chunk_.kind) {
-    case OutKind::Bool: chunk_.bits.reserve(total / 8 + 1); break;
-    case OutKind::Text:
-      chunk_.offsets.reserve(total + 1);
-      chunk_.data.reserve(chunk_.data.size() + static_cast<std::size_t>(count) * bytes_each);
+    case OutKind::Bool: reserve_elements(chunk_.bits, rows / 8 + 1, rows); break;
+    case OutKind::Text: {
+      reserve_elements(chunk_.offsets, rows + 1, rows);
+      // A guess at the text, never more than a chunk can hold.
+      const std::size_t room = MAX_TEXT - std::min(chunk_.data.size(), MAX_TEXT);
+      const std::size_t guess = bytes_each == 0 || static_cast<std::uint64_t>(count) > room / bytes_each
+                                    ? room
+                                    : static_cast<std::size_t>(count) * bytes_each;
+      chunk_.data.reserve(chunk_.data.size() + guess);
       break;
-    case OutKind::Int32: chunk_.ints.reserve(total); break;
-    case OutKind::Bytes: chunk_.data.reserve(total); break;
+    }
+    case OutKind::Int32: reserve_elements(chunk_.ints, rows, rows); break;
+    case OutKind::Bytes: reserve_elements(chunk_.data, rows, rows); break;
   }
 }
 
 void Builder::text(std::string_view value) {
   mark(true);
   chunk_.data.append(value);
-  if (chunk_.data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw ColumnError(ColumnError::Kind::Overflow, "the text of one result chunk exceeds 2 GiB");
+  if (chunk_.data.size() > MAX_TEXT) fail_value("the text of one result chunk exceeds 2 GiB");
   chunk_.offsets.push_back(static_cast<std::int32_t>(chunk_.data.size()));
   ++chunk_.length;
 }
@@ -102,9 +128,11 @@ std::pair<std::uint8_t*, std::int64_t> Builder::add_valid_booleans(std::int64_t 
 
 std::span<char> Builder::add_fixed_width_texts(std::int64_t count, std::size_t width) {
   const std::size_t start = chunk_.data.size();
+  // Compared before multiplying, so that no count wraps past the limit.
+  if (start > MAX_TEXT || static_cast<std::uint64_t>(count) > (MAX_TEXT - start) / width)
+    fail_value("a result of " + std::to_string(count) + " values of " + std::to_string(width) +
+               " characters is too large: one chunk holds at most 2 GiB of text");
   const std::size_t total = start + static_cast<std::size_t>(count) * width;
-  if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw ColumnError(ColumnError::Kind::Overflow, "the text of one result chunk exceeds 2 GiB");
   for (std::int64_t i = chunk_.length; !chunk_.validity.empty() && i < chunk_.length + count; ++i) {
     if ((i & 7) == 0) chunk_.validity.push_back(0);
     chunk_.validity.back() = static_cast<std::uint8_t>(chunk_.validity.back() | (1u << (i & 7)));

@@ -48,7 +48,8 @@ class Builder {
  public:
   explicit Builder(Chunk& chunk) noexcept : chunk_(chunk) {}
 
-  // Room for `count` more elements of about `bytes_each` bytes of text.
+  // Room for `count` more elements of about `bytes_each` bytes of text: ValueError for a
+  // count no result can hold, MemoryError when the room cannot be had.
   void reserve(std::int64_t count, std::size_t bytes_each = 0);
 
   void null() {

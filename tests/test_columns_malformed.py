@@ -276,3 +276,28 @@ def test_empty_texts_of_a_missing_data_buffer_are_read():
     exporter = ArrayExporter(schema(b"u"), array(releases, 2, [None, int32s(0, 0, 0), None]))
     assert qc.cpf_remove_symbols(exporter).to_pylist() == ["", ""]
     assert releases.count == 1
+
+
+@pytest.mark.parametrize("generate, n", [
+    (qc.cpf_generate, 1676976733973595602),  # n * 11 wraps to a small number
+    (qc.cep_generate, 2**61),  # n * 8 wraps to 0
+    (qc.cep_generate, 2**40),
+    (lambda n: qc.cnpj_generate(n, quiva.CnpjKind.Numeric), 2**60),
+    (qc.cpf_generate, 2**63 - 1),
+], ids=["cpf-wraps", "cep-wraps-to-zero", "cep-2^40", "cnpj", "cpf-largest"])
+def test_generating_more_than_a_column_holds(generate, n):
+    with pytest.raises(ValueError, match="too large"):
+        generate(n)
+
+
+@pytest.mark.parametrize("function, error", [
+    (qc.cpf_format, ValueError), (qc.municipio_name, ValueError), (qc.cpf_is_valid, MemoryError),
+], ids=["text", "integer-codes", "bool"])
+def test_null_column_longer_than_any_result(function, error):
+    # 2^62 rows of Arrow's null type carry no buffer at all: the result's size is what
+    # cannot be had. Text and codes are refused before any allocation; a bitmap of 2^59
+    # bytes is asked for and not given.
+    releases = Releases()
+    with pytest.raises(error):
+        function(ArrayExporter(schema(b"n"), array(releases, 2**62, [])))
+    assert releases.count == 1
