@@ -323,40 +323,37 @@ struct UfArgument {
   }
 };
 
-// Accumulates chunk results: one result chunk per input chunk, or all in one.
+// Accumulates chunk results: one result chunk per input chunk, so that a stream of many
+// small chunks costs what its rows cost (a chunk, once built, is never copied to make
+// room for the next). A stream of no chunks gives a result of no chunks.
 class Collector {
  public:
-  Collector(Op op, bool per_chunk) : op_(op), per_chunk_(per_chunk) { result_.kind = out_kind(op); }
+  explicit Collector(Op op) : op_(op) { result_.kind = out_kind(op); }
 
   // Runs the kernel over one checked input chunk, without the interpreter lock.
   template <class Input>
   void add(const Input& input, const UfArgument& uf) {
     uf.check_rows(result_.length + input.length);
-    if (per_chunk_ || !current_) current_ = std::make_shared<Chunk>(result_.kind);
-    Chunk& chunk = *current_;
+    auto chunk = std::make_shared<Chunk>(result_.kind);
     const std::int64_t first_row = result_.length;
     without_gil([&] {
-      Builder out(chunk);
+      Builder out(*chunk);
       if constexpr (std::is_same_v<Input, TextChunk>)
         run_text(op_, input, uf.ufs, first_row, out);
       else
         run_integers(op_, input, out);
     });
     result_.length += input.length;
-    if (per_chunk_ || result_.chunks.empty()) result_.chunks.push_back(current_);
+    result_.chunks.push_back(std::move(chunk));
   }
 
   Result finish(const UfArgument& uf) {
     uf.check_total(result_.length);
-    // A chunked input of no chunks gives no chunks; any other answer has at least one.
-    if (result_.chunks.empty() && !per_chunk_) result_.chunks.push_back(std::make_shared<Chunk>(result_.kind));
     return std::move(result_);
   }
 
  private:
   Op op_;
-  bool per_chunk_;
-  std::shared_ptr<Chunk> current_;
   Result result_;
 };
 
@@ -412,7 +409,7 @@ PyObject* apply_array(PyObject* module, PyObject* args) {
     source->release = nullptr;
     const UfArgument uf(uf_object, op);
     const ColumnType type = column_type(single_column_schema(*schema), input_kind(op));
-    Collector collector(op, false);
+    Collector collector(op);
     add_array(collector, op, *schema, type, array.array, uf);
     array.reset();
     return answer(module, op, collector.finish(uf));
@@ -436,15 +433,13 @@ PyObject* apply_array(PyObject* module, PyObject* args) {
   throw PythonError{};
 }
 
-// apply_stream(op, stream_capsule, uf, per_chunk)
+// apply_stream(op, stream_capsule, uf)
 PyObject* apply_stream(PyObject* module, PyObject* args) {
   return guarded([&] {
     int number = 0;
     PyObject* stream_object = nullptr;
     PyObject* uf_object = nullptr;
-    int per_chunk = 0;
-    if (!PyArg_ParseTuple(args, "iOOp:apply_stream", &number, &stream_object, &uf_object, &per_chunk))
-      throw PythonError{};
+    if (!PyArg_ParseTuple(args, "iOO:apply_stream", &number, &stream_object, &uf_object)) throw PythonError{};
     const Op op = read_op(number);
     Held<OwnedStream> stream;
     ArrowArrayStream* source = capsule_pointer<ArrowArrayStream>(stream_object, "arrow_array_stream");
@@ -455,9 +450,12 @@ PyObject* apply_stream(PyObject* module, PyObject* args) {
     if (const int code = stream.stream.get_schema(&stream.stream, &schema.schema); code != 0)
       fail_stream(stream.stream, code, "give its schema");
     const ColumnType type = column_type(single_column_schema(schema.schema), input_kind(op));
-    Collector collector(op, per_chunk != 0);
+    Collector collector(op);
     // One chunk at a time: each input chunk is released before the next is asked for.
+    // Between chunks, with the lock held, a pending signal is handled: Ctrl-C stops an
+    // endless stream with KeyboardInterrupt, and what was taken is released on the way.
     for (;;) {
+      if (PyErr_CheckSignals() != 0) throw PythonError{};
       Held<OwnedArray> array;
       if (const int code = stream.stream.get_next(&stream.stream, &array.array); code != 0)
         fail_stream(stream.stream, code, "give its next chunk");
@@ -566,7 +564,7 @@ Result run_on_text_list(Op op, const GatheredText& gathered, Py_ssize_t size, co
   chunk.validity = gathered.any_null ? gathered.validity.data() : nullptr;
   chunk.offsets_or_views = gathered.offsets.data();
   chunk.data = gathered.data.data();
-  Collector collector(op, false);
+  Collector collector(op);
   collector.add(chunk, uf);
   return collector.finish(uf);
 }
@@ -602,7 +600,7 @@ Result run_on_integer_list(Op op, PyObject* sequence, const UfArgument& uf) {
   chunk.length = size;
   chunk.validity = any_null ? validity.data() : nullptr;
   chunk.values = values.data();
-  Collector collector(op, false);
+  Collector collector(op);
   collector.add(chunk, uf);
   return collector.finish(uf);
 }
@@ -671,7 +669,7 @@ PyMethodDef module_methods[] = {
     {"apply_array", apply_array, METH_VARARGS,
      "apply_array(op, schema_capsule, array_capsule, uf, /)\n--\n\nRun an operation over one Arrow array."},
     {"apply_stream", apply_stream, METH_VARARGS,
-     "apply_stream(op, stream_capsule, uf, per_chunk, /)\n--\n\nRun an operation over an Arrow stream, chunk by chunk."},
+     "apply_stream(op, stream_capsule, uf, /)\n--\n\nRun an operation over an Arrow stream, chunk by chunk."},
     {"generate", generate_column, METH_VARARGS, "generate(what, count, cnpj_kind, /)\n--\n\nA column of generated values."},
     {nullptr, nullptr, 0, nullptr},
 };

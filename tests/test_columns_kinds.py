@@ -181,3 +181,20 @@ def test_pandas_float_code_that_is_not_whole():
 def test_column_is_made_only_by_quiva_columns(make):
     with pytest.raises(TypeError, match="cannot create 'quiva_columns.Column' instances"):
         make()
+
+
+def test_stream_result_keeps_one_chunk_per_input_chunk():
+    # Each input chunk gives its own result chunk, so a stream of many small chunks
+    # costs what its rows cost: nothing already built is copied again.
+    pieces = [VALUES[i:i + 1] for i in range(len(VALUES))] + [[]]
+    column = qc.cpf_format(StreamOnly(pa.chunked_array(pieces, type=pa.string())))
+    assert column.chunk_lengths == [1] * len(VALUES) + [0]
+    assert column.to_pylist() == FORMATTED
+    assert pa.array(column).to_pylist() == FORMATTED
+    many = pl.concat([pl.Series("cpf", [v], dtype=pl.String) for v in VALUES * 100], rechunk=False)
+    assert many.n_chunks() == 600
+    assert qc.cpf_is_valid(StreamOnly(many)).chunk_lengths == [1] * 600
+    assert qc.cpf_is_valid(many).to_list() == VALID * 100  # polars joins the chunks as it imports
+    reader = pa.RecordBatchReader.from_batches(
+        pa.schema([("cpf", pa.string())]), [pa.record_batch([pa.array([v], pa.string())], names=["cpf"]) for v in VALUES])
+    assert qc.cpf_format(reader).chunk_lengths == [1] * len(VALUES)

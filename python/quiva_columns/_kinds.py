@@ -27,15 +27,16 @@ def _is_instance(obj: object, module: str, *names: str) -> bool:
     return any(isinstance(obj, getattr(lib, n)) for n in names if hasattr(lib, n))
 
 
-def _raw(op: int, column: object, uf: UfArg, *, per_chunk: bool, prefer_array: bool = False) -> Any:
+def _raw(op: int, column: object, uf: UfArg, *, prefer_array: bool = False) -> Any:
     """Run `op` over `column` read as a sequence or through the Arrow PyCapsule
-    interface: a list for a list or tuple, bytes for the uf codes, a Column otherwise."""
+    interface: a list for a list or tuple, bytes for the uf codes, a Column otherwise
+    (of one chunk per chunk of a stream)."""
     if isinstance(column, (list, tuple)):
         return _ext.apply_list(op, column, uf)
     array = getattr(column, "__arrow_c_array__", None)
     stream = getattr(column, "__arrow_c_stream__", None)
     if stream is not None and not (prefer_array and array is not None):
-        return _ext.apply_stream(op, stream(), uf, per_chunk)
+        return _ext.apply_stream(op, stream(), uf)
     if array is not None:
         schema_capsule, array_capsule = array()
         return _ext.apply_array(op, schema_capsule, array_capsule, uf)
@@ -106,7 +107,7 @@ def _column(op: int, column: object, uf: UfArg) -> Any:
     if pd is not None and isinstance(column, pd.Series):
         if _arrow_backed(column):
             data = column.array.__arrow_array__()
-            raw = _raw(op, data, uf, per_chunk=True)
+            raw = _raw(op, data, uf)
         else:
             raw = _ext.apply_list(op, _pandas_values(column), uf)
         if op == _ops.UF_CODES:
@@ -114,18 +115,18 @@ def _column(op: int, column: object, uf: UfArg) -> Any:
         return _to_pandas(column, raw, _ops.RESULT_KIND[op])
     pl = _loaded("polars")
     if pl is not None and isinstance(column, pl.Series):
-        raw = _raw(op, column, uf, per_chunk=False)
+        raw = _raw(op, column, uf)
         if op == _ops.UF_CODES:
             return raw
         return pl.Series(raw).alias(column.name)
     pa = _loaded("pyarrow")
     if pa is not None and isinstance(column, pa.ChunkedArray):
-        raw = _raw(op, column, uf, per_chunk=True)
+        raw = _raw(op, column, uf)
         return raw if op == _ops.UF_CODES else pa.chunked_array(raw)
     if pa is not None and isinstance(column, pa.Array):
-        raw = _raw(op, column, uf, per_chunk=False, prefer_array=True)
+        raw = _raw(op, column, uf, prefer_array=True)
         return raw if op == _ops.UF_CODES else pa.array(raw)
-    return _raw(op, column, uf, per_chunk=False)
+    return _raw(op, column, uf)
 
 
 def apply(op: int, column: object) -> Any:
