@@ -516,14 +516,15 @@ struct GatheredText {
   }
 };
 
-PyObject* item_of(PyObject* sequence, Py_ssize_t i) {
-  PyObject* item = PyList_Check(sequence) ? PyList_GetItem(sequence, i) : PyTuple_GetItem(sequence, i);
+// The items of a tuple (a list is read through a tuple of its storage; see apply_list).
+PyObject* item_of(PyObject* tuple, Py_ssize_t i) {
+  PyObject* item = PyTuple_GetItem(tuple, i);
   if (item == nullptr) throw PythonError{};
   return item;
 }
 
-Py_ssize_t size_of(PyObject* sequence) {
-  const Py_ssize_t size = PyList_Check(sequence) ? PyList_Size(sequence) : PyTuple_Size(sequence);
+Py_ssize_t size_of(PyObject* tuple) {
+  const Py_ssize_t size = PyTuple_Size(tuple);
   if (size < 0) throw PythonError{};
   return size;
 }
@@ -615,12 +616,13 @@ PyObject* apply_list(PyObject*, PyObject* args) {
     const Op op = read_op(number);
     if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) fail_type("expected a list or tuple");
     const UfArgument uf(uf_object, op);
-    if (input_kind(op) == Want::Integers) return to_list(run_on_integer_list(op, sequence, uf));
-    // A snapshot of a list: the kernel runs without the lock, and another thread may
-    // change the list meanwhile; the items answered below must be those that were read.
-    const bool reuses_items = out_kind(op) == OutKind::Text;
-    Ref snapshot = reuses_items && PyList_Check(sequence) ? check(PySequence_Tuple(sequence)) : Ref::borrow(sequence);
+    // A list is read through a snapshot of its storage, the same way by every operation:
+    // a subclass's own __iter__ or __getitem__ is not called, and no code that runs while
+    // it is read (an element's __index__) nor another thread while the kernel runs
+    // without the lock can change what was read; the items answered below are those.
+    Ref snapshot = PyList_Check(sequence) ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
     sequence = snapshot.get();
+    if (input_kind(op) == Want::Integers) return to_list(run_on_integer_list(op, sequence, uf));
     const GatheredText gathered = gather_text(sequence);
     const Result result = run_on_text_list(op, gathered, size_of(sequence), uf);
     if (op == Op::UfCodes) return answer(nullptr, op, Result(result));

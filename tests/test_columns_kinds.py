@@ -198,3 +198,57 @@ def test_stream_result_keeps_one_chunk_per_input_chunk():
     reader = pa.RecordBatchReader.from_batches(
         pa.schema([("cpf", pa.string())]), [pa.record_batch([pa.array([v], pa.string())], names=["cpf"]) for v in VALUES])
     assert qc.cpf_format(reader).chunk_lengths == [1] * len(VALUES)
+
+
+class LyingList(list):
+    """A list whose Python-level reading differs from its storage."""
+
+    def __iter__(self):
+        return iter(["11144477735"] * 3)
+
+    def __getitem__(self, index):
+        return "11144477735"
+
+    def __len__(self):
+        return 3
+
+
+LIST_READERS = [
+    ("bool", qc.cpf_is_valid, quiva.cpf_is_valid),
+    ("format", qc.cpf_format, quiva.cpf_format),
+    ("remove-symbols", qc.cpf_remove_symbols, quiva.cpf_remove_symbols),
+    ("with-uf", lambda c: qc.rg_format(c, quiva.State.SP), lambda v: quiva.rg_format(v, quiva.State.SP)),
+]
+
+
+@pytest.mark.parametrize("function, scalar", [r[1:] for r in LIST_READERS], ids=[r[0] for r in LIST_READERS])
+def test_list_subclass_is_read_through_its_storage_by_every_function(function, scalar):
+    stored = ["x", "111.444.777-35"]
+    assert function(LyingList(stored)) == [scalar(v) for v in stored]
+
+
+def test_integer_list_subclass_is_read_through_its_storage():
+    class Codes(list):
+        def __iter__(self):
+            return iter([3304557])
+
+    assert qc.municipio_name(Codes([3550308, None])) == ["São Paulo", None]
+
+
+def test_pandas_uf_series_with_the_columns_index():
+    names = pd.Series(["SAO PAULO", "Rio de Janeiro"], index=["a", "b"])
+    ufs = pd.Series(["SP", "RJ"], index=["a", "b"])
+    assert qc.municipio_code(names, ufs).tolist() == [3550308, 3304557]
+    assert qc.municipio_code(names, ["SP", "RJ"]).tolist() == [3550308, 3304557]  # a list pairs by position
+
+
+@pytest.mark.parametrize("uf_index", [["b", "a"], ["a", "c"], [0, 1]], ids=["reordered", "other-label", "positions"])
+def test_pandas_uf_series_with_another_index_is_refused(uf_index):
+    # Pairing by position would give each row another row's state; pairing by label is
+    # left to the caller, who knows which of pandas' alignments is meant.
+    names = pd.Series(["SAO PAULO", "Rio de Janeiro"], index=["a", "b"])
+    ufs = pd.Series(["SP", "RJ"], index=uf_index)
+    with pytest.raises(ValueError, match="the uf Series' index differs from the column's"):
+        qc.municipio_code(names, ufs)
+    with pytest.raises(ValueError, match="the uf Series' index differs from the column's"):
+        qc.rg_is_valid(names, ufs)

@@ -133,7 +133,21 @@ def apply(op: int, column: object) -> Any:
     return _column(op, column, None)
 
 
+def _check_aligned(column: object, uf: object) -> None:
+    """A pandas uf Series goes with a pandas column row for row only when both have the
+    same index: pairing by position would give a row another row's state, and pairing
+    by label has more than one meaning in pandas (a label missing, or repeated). So a
+    different index is refused, and the caller aligns (uf.reindex(column.index))."""
+    pd = _loaded("pandas")
+    if pd is None or not isinstance(column, pd.Series) or not isinstance(uf, pd.Series):
+        return
+    if not column.index.equals(uf.index):
+        raise ValueError("the uf Series' index differs from the column's; align them first, "
+                         "e.g. uf.reindex(column.index)")
+
+
 def apply_with_uf(op: int, column: object, uf: object) -> Any:
+    _check_aligned(column, uf)
     return _column(op, column, _uf_argument(uf))
 
 
