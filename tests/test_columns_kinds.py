@@ -235,6 +235,43 @@ def test_integer_list_subclass_is_read_through_its_storage():
     assert qc.municipio_name(Codes([3550308, None])) == ["São Paulo", None]
 
 
+def test_sliced_one_column_table_reads_its_window():
+    table = pa.StructArray.from_arrays([pa.array(["1", "52998224725"])], ["cpf"])
+    assert qc.cpf_is_valid(table.slice(1)).to_pylist() == [True]
+    assert qc.cpf_is_valid(table.slice(0, 1)).to_pylist() == [False]
+
+
+@pytest.mark.parametrize("index, error", [(26, None), (27, ValueError), (255, ValueError), (-1, ValueError)],
+                         ids=["last-state", "one-past", "no-state-marker", "negative"])
+def test_state_index_at_the_extensions_boundary(index, error):
+    import _quiva_columns
+    from quiva_columns._ops import OP
+    if error is None:
+        assert _quiva_columns.apply_list(OP["rg_is_valid"], ["1"], index) == [False]
+        return
+    with pytest.raises(error, match="state index out of range"):
+        _quiva_columns.apply_list(OP["rg_is_valid"], ["1"], index)
+
+
+def test_uf_row_past_the_last_state_has_no_uf():
+    import _quiva_columns
+    from quiva_columns._ops import OP
+    rows = bytes([int(quiva.State.SP), 27, 0xFF])
+    assert _quiva_columns.apply_list(OP["rg_format"], ["123456789"] * 3, rows) == ["12.345.678-9", None, None]
+
+
+@pytest.mark.parametrize("dtype", ["object", "str", "string[python]", "string[pyarrow]", "arrow"])
+def test_pandas_municipio_code_is_nullable_int32(dtype):
+    if dtype == "arrow":
+        dtype = pd.ArrowDtype(pa.string())
+    names = pd.Series(["SAO PAULO", "nowhere"], index=[7, 8], name="city", dtype=dtype)
+    codes = qc.municipio_code(names, quiva.State.SP)
+    expected = pd.ArrowDtype(pa.int32()) if isinstance(names.dtype, pd.ArrowDtype) else pd.Int32Dtype()
+    assert codes.dtype == expected
+    assert list(codes.index) == [7, 8] and codes.name == "city"
+    assert codes.iloc[0] == 3550308 and pd.isna(codes.iloc[1])
+
+
 def test_pandas_uf_series_with_the_columns_index():
     names = pd.Series(["SAO PAULO", "Rio de Janeiro"], index=["a", "b"])
     ufs = pd.Series(["SP", "RJ"], index=["a", "b"])
