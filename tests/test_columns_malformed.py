@@ -5,6 +5,7 @@ against an AddressSanitizer build (tools/run-sanitizers-columns)."""
 from __future__ import annotations
 
 import errno
+import os
 
 import pytest
 
@@ -297,6 +298,8 @@ def test_null_column_longer_than_any_result(function, error):
     # 2^62 rows of Arrow's null type carry no buffer at all: the result's size is what
     # cannot be had. Text and codes are refused before any allocation; a bitmap of 2^59
     # bytes is asked for and not given.
+    if error is MemoryError and "asan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("AddressSanitizer ends the process when an allocation fails instead of throwing")
     releases = Releases()
     with pytest.raises(error):
         function(ArrayExporter(schema(b"n"), array(releases, 2**62, [])))
