@@ -69,9 +69,14 @@ class _NativeInput:
             self.first_line = peek.readline(1 << 20)
         self.stream = pa.OSFile(path, "r")
         self.size = self.stream.size()
-        self._fd = self.stream.fileno()
+        try:
+            self._fd: Optional[int] = self.stream.fileno()
+        except AttributeError:  # pyarrow 19 to 24: OSFile.fileno itself is broken
+            self._fd = None
 
     def done(self) -> int:
+        if self._fd is None:  # the same offset, asked of Arrow (an lseek, no lock)
+            return self.stream.tell()
         return os.lseek(self._fd, 0, os.SEEK_CUR)
 
     def close(self) -> None:

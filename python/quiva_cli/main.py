@@ -84,8 +84,10 @@ def _progress(err: Console, total: Optional[int]) -> Progress:
     columns += [DownloadColumn(), TransferSpeedColumn()]
     if total is not None:
         columns.append(TimeRemainingColumn())
-    # Only a person at a terminal sees a bar; logs and pipes get nothing.
-    return Progress(*columns, console=err, disable=not err.is_terminal, transient=False)
+    # Only a person at a terminal sees a bar; logs and pipes get nothing (not even the
+    # blank line an older rich ends a disabled bar with, hence the quiet console).
+    shown = err.is_terminal
+    return Progress(*columns, console=err if shown else Console(quiet=True), disable=not shown, transient=False)
 
 
 def _err() -> Console:
@@ -291,15 +293,15 @@ def main(argv: Optional[List[str]] = None) -> int:
         # make_context + invoke rather than cli.main: click's main turns a closed pipe
         # into exit status 1, which here means "invalid rows found".
         args = sys.argv[1:] if argv is None else list(argv)
+        if not args:  # a mistake, answered with the help (click before 8.2 exits 0 here)
+            click.echo(cli.get_help(click.Context(cli, info_name=prog)), err=True)
+            return 2
         with cli.make_context(prog, args) as context:
             cli.invoke(context)
     except Problem as problem:
         return _fail(f"{prog}: error: {problem}")
     except click.exceptions.Exit as done:  # --help, --version
         return done.exit_code
-    except click.exceptions.NoArgsIsHelpError as error:
-        click.echo(error.ctx.get_help() if error.ctx else "", err=True)
-        return 2
     except click.UsageError as error:
         command = error.ctx.command_path if error.ctx else prog
         return _fail(f"{command}: error: {error.format_message()} (see '{command} --help')")

@@ -14,6 +14,7 @@ its schema before it runs. Importing ``quiva_columns`` alone never imports polar
 this module does.
 """
 
+import inspect
 from typing import Any, Callable, Sequence
 
 import polars as _pl
@@ -24,6 +25,11 @@ from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, as_method
 __all__ = ["QuivaExprNamespace", "QuivaSeriesNamespace", "result_dtype"]
 
 _RESULT_DTYPES = {"bool": _pl.Boolean, "text": _pl.String, "code": _pl.Int32}
+
+# The function over several expressions is elementwise too, but polars 1 has no way to
+# say so there; without it polars hands the whole column to one call, with the same rows.
+_ELEMENTWISE = ({"is_elementwise": True}
+                if "is_elementwise" in inspect.signature(_pl.map_batches).parameters else {})
 
 
 def result_dtype(name: str) -> Any:
@@ -76,7 +82,7 @@ def _expr_method(column_function: ColumnFunction) -> Callable[..., _pl.Expr]:
             values = [next(rest) if isinstance(v, _pl.Expr) else v for v in extra]
             return _apply(column_function, batches[0], values)
 
-        return _pl.map_batches(exprs, call, return_dtype=dtype, is_elementwise=True)
+        return _pl.map_batches(exprs, call, return_dtype=dtype, **_ELEMENTWISE)
 
     return as_method(column_function, method, "expr")
 

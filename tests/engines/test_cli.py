@@ -298,6 +298,14 @@ def test_mistakes_give_one_line_and_exit_2(bad_files, args, says):
     assert done.stdout == b""
 
 
+def test_no_command_is_a_mistake_answered_with_the_help():
+    # The same with every click the cli extra allows: before 8.2 click itself printed
+    # the help to standard output and exited 0.
+    done = run()
+    assert (done.returncode, done.stdout) == (2, b"")
+    assert b"Usage: quiva" in done.stderr and b"Traceback" not in done.stderr
+
+
 def test_help_and_a_closed_pipe_exit_0():
     done = run("check", "--help")
     assert done.returncode == 0 and b"--invalid-out" in done.stdout
