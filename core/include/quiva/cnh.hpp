@@ -1,0 +1,67 @@
+// CNH, the 11-digit Registro Nacional of a driving licence: nine digits and two mod-11
+// check digits. The first weighs the nine 9 down to 1; the second weighs them 1 up to
+// 9 and, where the first remainder was 10, is lowered by 2 (wrapping below 0 by adding
+// 11). A remainder of 10 or more gives 0.
+//
+// All-equal digits are refused: every one of them passes the check digits (both sums
+// are 45 times the digit, which is the digit modulo 11), and none is issued. There is
+// no mask: the canonical form is the 11 digits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "quiva/rand.hpp"
+#include "quiva/result.hpp"
+
+namespace quiva::cnh {
+
+enum class CnhError : std::uint8_t {
+  InvalidLength,
+  InvalidCharacters,
+  RepeatedDigits,
+  InvalidCheckDigits,
+};
+[[nodiscard]] std::string_view message(CnhError error) noexcept;
+
+using CheckDigits = std::pair<std::uint8_t, std::uint8_t>;
+
+// A validated CNH: 11 ASCII digits, not all equal, with correct check digits.
+class Cnh {
+ public:
+  [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
+  [[nodiscard]] CheckDigits check_digits() const noexcept;
+
+  friend bool operator==(const Cnh&, const Cnh&) = default;
+
+ private:
+  friend class CnhBuilder;
+  explicit Cnh(const std::array<char, 11>& digits) noexcept : digits_(digits) {}
+  std::array<char, 11> digits_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cnh& cnh);  // the 11 digits
+
+[[nodiscard]] Result<Cnh, CnhError> parse(std::string_view text) noexcept;
+[[nodiscard]] bool is_valid(std::string_view text) noexcept;
+[[nodiscard]] std::optional<CnhError> is_valid_strict(std::string_view text) noexcept;
+// The 11 digits of a text holding exactly 11.
+[[nodiscard]] std::optional<std::string> format(std::string_view text);
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 11> out) noexcept;
+[[nodiscard]] std::string remove_symbols(std::string_view text);
+// The check digits of nine digits (separators dropped); nothing when they are not
+// nine or are all equal.
+[[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
+
+[[nodiscard]] Cnh generate();
+[[nodiscard]] std::string generate_string();
+// Nine uniform digits, not all equal, and their check digits.
+[[nodiscard]] Cnh generate_from(RandomSource& source);
+
+}  // namespace quiva::cnh
