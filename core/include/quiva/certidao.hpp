@@ -1,0 +1,103 @@
+// Certidão, the national matrícula of a civil-registry record (birth, marriage, death
+// and the other acts of the registro civil das pessoas naturais), printed on every
+// certidão issued since 2010: 32 digits, written ###### ## ## #### # ##### ### ####### ##.
+//
+//   serventia (6)   the CNJ's national code of the registry office
+//   acervo (2)      01 for the office's own books, 02-99 for incorporated ones
+//   serviço (2)     55, the civil registry of natural persons
+//   ano (4)         the year of the record
+//   tipo do livro   1 A (nascimento), 2 B (casamento), 3 B Auxiliar (casamento
+//                   religioso com efeito civil), 4 C (óbito), 5 C Auxiliar (natimorto),
+//                   6 D (proclamas), 7 E (demais atos), 8 and 9 E desdobrado
+//   livro (5), folha (3), termo (7)
+//   check digits (2)
+//
+// Each check digit is a weighted sum modulo 11, a remainder of 10 giving 1. The first
+// runs over the thirty digits with weights 2, 3, ..., 10, 0, 1, ..., 10, 0, 1, ...
+// from the left; the second over those and the first check digit, with weights one
+// lower (1, 2, ..., 10, 0, 1, ...). Only the check digits are checked: the offices'
+// codes change, and the registry gives no rule of its own for the other fields (a
+// record of serviço other than 55 or of a tipo 0 is reported by fields, not refused).
+// No rule of repeated digits is applied either, since the registry gives none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "quiva/rand.hpp"
+#include "quiva/result.hpp"
+
+namespace quiva::certidao {
+
+enum class CertidaoError : std::uint8_t {
+  InvalidLength,
+  InvalidCharacters,
+  InvalidFormat,
+  InvalidCheckDigits,
+};
+[[nodiscard]] std::string_view message(CertidaoError error) noexcept;
+
+inline constexpr std::uint8_t SERVICO_REGISTRO_CIVIL = 55;
+
+// The fields of a matrícula, as written in it.
+struct CertidaoFields {
+  std::uint32_t serventia;  // ######
+  std::uint8_t acervo;      // ##
+  std::uint8_t servico;     // ##
+  std::uint16_t ano;        // ####
+  std::uint8_t tipo_livro;  // #
+  std::uint32_t livro;      // #####
+  std::uint16_t folha;      // ###
+  std::uint32_t termo;      // #######
+
+  friend bool operator==(const CertidaoFields&, const CertidaoFields&) = default;
+};
+
+using CheckDigits = std::pair<std::uint8_t, std::uint8_t>;
+
+// A validated matrícula: 32 ASCII digits with correct check digits.
+class Certidao {
+ public:
+  [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
+  [[nodiscard]] std::string formatted() const;  // ###### ## ## #### # ##### ### ####### ##
+  [[nodiscard]] CertidaoFields fields() const noexcept;
+  [[nodiscard]] CheckDigits check_digits() const noexcept;
+
+  friend bool operator==(const Certidao&, const Certidao&) = default;
+
+ private:
+  friend class CertidaoBuilder;
+  explicit Certidao(const std::array<char, 32>& digits) noexcept : digits_(digits) {}
+  std::array<char, 32> digits_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Certidao& certidao);  // the formatted form
+
+[[nodiscard]] Result<Certidao, CertidaoError> parse(std::string_view text) noexcept;
+[[nodiscard]] bool is_valid(std::string_view text) noexcept;
+[[nodiscard]] std::optional<CertidaoError> is_valid_strict(std::string_view text) noexcept;
+// The fields of a leniently read, valid matrícula; nothing for an invalid one.
+[[nodiscard]] std::optional<CertidaoFields> fields(std::string_view text) noexcept;
+[[nodiscard]] std::optional<std::string> format(std::string_view text);
+// format without allocating: the masked form written to `out`; false (and `out`
+// unchanged) where format gives nothing.
+[[nodiscard]] bool format_into(std::string_view text, std::span<char, 40> out) noexcept;
+[[nodiscard]] std::string remove_symbols(std::string_view text);
+// The check digits of the first thirty digits (separators dropped); nothing when
+// they are not thirty.
+[[nodiscard]] std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept;
+
+[[nodiscard]] Certidao generate();
+[[nodiscard]] std::string generate_string();
+// Test data: a uniform serventia, acervo 01, serviço 55, a year uniform over
+// 2010-2029, a tipo do livro uniform over 1-7, uniform livro, folha and termo; then
+// the check digits.
+[[nodiscard]] Certidao generate_from(RandomSource& source);
+
+}  // namespace quiva::certidao
