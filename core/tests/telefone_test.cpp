@@ -1,0 +1,285 @@
+#include "quiva/telefone.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace quiva::telefone {
+namespace {
+
+// Errors come in quiva's order: length, separators, characters, DDD, number. Each row
+// fails the earlier checks only if it should.
+TEST(TelefoneParse, ErrorOrder) {
+  struct Row {
+    std::string_view input;
+    std::optional<TelefoneError> error;
+  };
+  const Row rows[] = {
+      {"11912345678", std::nullopt},
+      {"1131234567", std::nullopt},
+      {"(11) 91234-5678", std::nullopt},
+      {"(11) 3123-4567", std::nullopt},
+      {"+5511912345678", std::nullopt},
+      {"+551131234567", std::nullopt},
+      {"", TelefoneError::InvalidLength},
+      {"113123456", TelefoneError::InvalidLength},
+      {"5511912345678", TelefoneError::InvalidFormat},       // 13 bytes, no '+'
+      {"011912345678", TelefoneError::InvalidLength},        // prefixes are for the lenient reading
+      {"(11)91234-5678", TelefoneError::InvalidFormat},      // 14 bytes: the landline mask
+      {"(11) 91234 5678", TelefoneError::InvalidFormat},
+      {"11 91234-5678", TelefoneError::InvalidFormat},
+      {"(11) 9123-45678", TelefoneError::InvalidFormat},
+      {"+5411912345678", TelefoneError::InvalidFormat},      // another country
+      {"+55 1131234567", TelefoneError::InvalidCharacters},  // 14 bytes from '+': E.164, no separators
+      {"(11) 3123-456a", TelefoneError::InvalidCharacters},
+      {"1191234567a", TelefoneError::InvalidCharacters},
+      {"+55119123456a8", TelefoneError::InvalidCharacters},
+      {"a0912345678", TelefoneError::InvalidCharacters},     // characters before the DDD
+      {"10912345678", TelefoneError::InvalidDdd},
+      {"(23) 3123-4567", TelefoneError::InvalidDdd},         // not in use
+      {"+550131234567", TelefoneError::InvalidDdd},
+      {"1181234567", TelefoneError::InvalidNumber},          // eight digits from 6-9: an old mobile
+      {"1111234567", TelefoneError::InvalidNumber},
+      {"(11) 81234-5678", TelefoneError::InvalidNumber},     // nine digits not starting with 9
+      {"(11) 9123-4567", TelefoneError::InvalidNumber},
+      {"11012345678", TelefoneError::InvalidNumber},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    const auto result = parse(row.input);
+    if (row.error) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), *row.error);
+    } else {
+      ASSERT_TRUE(result.ok());
+    }
+    EXPECT_EQ(is_valid_strict(row.input), row.error);
+  }
+}
+
+TEST(TelefoneParse, Messages) {
+  struct Row {
+    TelefoneError error;
+    std::string_view text;
+  };
+  const Row rows[] = {
+      {TelefoneError::InvalidLength, "Telefone must contain 10 or 11 digits with the DDD"},
+      {TelefoneError::InvalidCharacters, "Telefone contains invalid characters"},
+      {TelefoneError::InvalidFormat,
+       "Telefone format must be (##) #####-####, (##) ####-####, +55 and 10 or 11 digits, or 10 or 11 digits"},
+      {TelefoneError::InvalidDdd, "Telefone DDD is not in use"},
+      {TelefoneError::InvalidNumber,
+       "Telefone number must be 9 digits starting with 9 or 8 digits starting with 2 to 5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(message(row.error), row.text);
+  }
+  EXPECT_EQ(name(TelefoneKind::Movel), "movel");
+  EXPECT_EQ(name(TelefoneKind::Fixo), "fixo");
+}
+
+// ANATEL's 67 area codes in use and the state of each.
+TEST(TelefoneDdd, TableOfCodes) {
+  struct Row {
+    std::uint8_t ddd;
+    std::string_view state;
+  };
+  const std::array<Row, 67> rows = {{
+      {11, "SP"}, {12, "SP"}, {13, "SP"}, {14, "SP"}, {15, "SP"}, {16, "SP"}, {17, "SP"}, {18, "SP"},
+      {19, "SP"}, {21, "RJ"}, {22, "RJ"}, {24, "RJ"}, {27, "ES"}, {28, "ES"}, {31, "MG"}, {32, "MG"},
+      {33, "MG"}, {34, "MG"}, {35, "MG"}, {37, "MG"}, {38, "MG"}, {41, "PR"}, {42, "PR"}, {43, "PR"},
+      {44, "PR"}, {45, "PR"}, {46, "PR"}, {47, "SC"}, {48, "SC"}, {49, "SC"}, {51, "RS"}, {53, "RS"},
+      {54, "RS"}, {55, "RS"}, {61, "DF"}, {62, "GO"}, {63, "TO"}, {64, "GO"}, {65, "MT"}, {66, "MT"},
+      {67, "MS"}, {68, "AC"}, {69, "RO"}, {71, "BA"}, {73, "BA"}, {74, "BA"}, {75, "BA"}, {77, "BA"},
+      {79, "SE"}, {81, "PE"}, {82, "AL"}, {83, "PB"}, {84, "RN"}, {85, "CE"}, {86, "PI"}, {87, "PE"},
+      {88, "CE"}, {89, "PI"}, {91, "PA"}, {92, "AM"}, {93, "PA"}, {94, "PA"}, {95, "RR"}, {96, "AP"},
+      {97, "AM"}, {98, "MA"}, {99, "MA"},
+  }};
+  std::array<bool, 100> listed{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(static_cast<int>(row.ddd));
+    listed[row.ddd] = true;
+    EXPECT_EQ(ddds()[i], row.ddd);
+    const auto found = state_of_ddd(row.ddd);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->abbreviation(), row.state);
+  }
+  for (std::uint8_t code = 0; code < 100; ++code) {
+    if (listed[code]) continue;
+    EXPECT_EQ(state_of_ddd(code), std::nullopt) << static_cast<int>(code);
+  }
+  EXPECT_EQ(state_of_ddd(111), std::nullopt);
+  EXPECT_EQ(state_of_ddd(255), std::nullopt);
+  // Every state has at least one code.
+  std::array<bool, State::COUNT> covered{};
+  for (const std::uint8_t ddd : ddds()) covered[state_of_ddd(ddd)->index()] = true;
+  for (const State s : State::ALL) EXPECT_TRUE(covered[s.index()]) << s;
+}
+
+TEST(TelefoneValue, Readers) {
+  struct Row {
+    std::string_view input;
+    std::string_view national;
+    std::string_view formatted;
+    std::string_view e164;
+    std::uint8_t ddd;
+    TelefoneKind kind;
+    State state;
+  };
+  const Row rows[] = {
+      {"(11) 91234-5678", "11912345678", "(11) 91234-5678", "+5511912345678", 11, TelefoneKind::Movel, State::SP},
+      {"+556131234567", "6131234567", "(61) 3123-4567", "+556131234567", 61, TelefoneKind::Fixo, State::DF},
+      {"5521234567", "5521234567", "(55) 2123-4567", "+555521234567", 55, TelefoneKind::Fixo, State::RS},
+      {"99998765432", "99998765432", "(99) 99876-5432", "+5599998765432", 99, TelefoneKind::Movel, State::MA},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    const auto result = parse(row.input);
+    ASSERT_TRUE(result.ok());
+    const Telefone& t = result.value();
+    EXPECT_EQ(t.as_str(), row.national);
+    EXPECT_EQ(t.formatted(), row.formatted);
+    EXPECT_EQ(t.e164(), row.e164);
+    EXPECT_EQ(t.ddd(), row.ddd);
+    EXPECT_EQ(t.kind(), row.kind);
+    EXPECT_EQ(t.state(), row.state);
+    EXPECT_EQ(t, parse(row.national).value());
+    std::ostringstream out;
+    out << t;
+    EXPECT_EQ(out.str(), row.formatted);
+  }
+}
+
+// The lenient reading: separators and a leading '+' dropped, prefixes read by count.
+TEST(TelefoneLenient, PrefixesAndSeparators) {
+  struct Row {
+    std::string_view input;
+    std::optional<std::string> e164;
+  };
+  const Row rows[] = {
+      {"11912345678", "+5511912345678"},
+      {"11 9 1234.5678", "+5511912345678"},
+      {"(11)91234-5678", "+5511912345678"},
+      {"+55 (11) 91234-5678", "+5511912345678"},
+      {"+55 11 3123-4567", "+551131234567"},
+      {"55 11 91234-5678", "+5511912345678"},       // 13 digits from 55: the country code
+      {"551131234567", "+551131234567"},
+      {"0 11 91234-5678", "+5511912345678"},        // the trunk prefix
+      {"(011) 3123-4567", "+551131234567"},
+      {"0 15 11 91234-5678", "+5511912345678"},     // the trunk prefix and a carrier code
+      {"0 21 11 3123-4567", "+551131234567"},
+      {"055 91234-5678", "+5555912345678"},          // 0 and the DDD 55
+      {"5591234567", std::nullopt},                 // DDD 55 and an old eight-digit mobile
+      {"+ 5511912345678", "+5511912345678"},
+      {"+11912345678", std::nullopt},               // after '+' the country code must be 55
+      {"+0 11 91234-5678", std::nullopt},
+      {"11+912345678", std::nullopt},               // '+' only before the digits
+      {"++5511912345678", std::nullopt},
+      {"11/91234-5678", std::nullopt},              // other characters are not dropped
+      {"tel: 11912345678", std::nullopt},
+      {"1191234567\xD9\xA8", std::nullopt},
+      {"4411912345678", std::nullopt},              // 13 digits from neither 55 nor 0
+      {"0055 11 91234-5678", std::nullopt},         // the international prefix is not read
+      {"123456789012345", std::nullopt},            // more digits than any prefix allows
+      {"", std::nullopt},
+      {"2331234567", std::nullopt},                 // DDD 23 is not in use
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    EXPECT_EQ(is_valid(row.input), row.e164.has_value());
+    EXPECT_EQ(e164(row.input), row.e164);
+  }
+}
+
+TEST(TelefoneLenient, KindStateAndFormat) {
+  struct Row {
+    std::string_view input;
+    std::optional<TelefoneKind> kind;
+    std::optional<State> state;
+    std::optional<std::string> formatted;
+  };
+  const Row rows[] = {
+      {"+55 11 91234-5678", TelefoneKind::Movel, State::SP, "(11) 91234-5678"},
+      {"0 61 3123-4567", TelefoneKind::Fixo, State::DF, "(61) 3123-4567"},
+      {"68 5123 4567", TelefoneKind::Fixo, State::AC, "(68) 5123-4567"},
+      {"96 9 9123 4567", TelefoneKind::Movel, State::AP, "(96) 99123-4567"},
+      {"61 6123-4567", std::nullopt, std::nullopt, std::nullopt},
+      {"20 91234-5678", std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    EXPECT_EQ(kind(row.input), row.kind);
+    EXPECT_EQ(state(row.input), row.state);
+    EXPECT_EQ(format(row.input), row.formatted);
+    std::array<char, 15> out{};
+    out.fill('*');
+    const std::size_t n = format_into(row.input, out);
+    if (row.formatted) {
+      EXPECT_EQ(std::string(out.data(), n), *row.formatted);
+    } else {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(std::string(out.data(), out.size()), std::string(15, '*'));
+    }
+  }
+}
+
+TEST(TelefoneLenient, RemoveSymbols) {
+  struct Row {
+    std::string_view input;
+    std::string_view kept;
+  };
+  const Row rows[] = {
+      {"+55 (11) 91234-5678", "5511912345678"},
+      {"(11) 3123-4567", "1131234567"},
+      {"a\xC3\xA9+", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    EXPECT_EQ(remove_symbols(row.input), row.kept);
+  }
+}
+
+TEST(TelefoneGenerate, FixedSeedIsReproducibleAndSpread) {
+  RandomSource first = RandomSource::from_seed(7);
+  RandomSource second = RandomSource::from_seed(7);
+  std::array<int, 100> by_ddd{};
+  std::array<int, 2> by_kind{};
+  std::array<int, 10> landline_first{};
+  for (int i = 0; i < 13400; ++i) {
+    const Telefone t = generate_from(first);
+    SCOPED_TRACE(std::string(t.as_str()));
+    EXPECT_EQ(t, generate_from(second));
+    ASSERT_TRUE(parse(t.as_str()).ok());
+    ++by_ddd[t.ddd()];
+    ++by_kind[static_cast<std::size_t>(t.kind())];
+    if (t.kind() == TelefoneKind::Fixo) ++landline_first[static_cast<std::size_t>(t.as_str()[2] - '0')];
+  }
+  for (const std::uint8_t ddd : ddds()) EXPECT_GT(by_ddd[ddd], 120) << static_cast<int>(ddd);
+  EXPECT_GT(by_kind[0], 6200);
+  EXPECT_GT(by_kind[1], 6200);
+  for (std::size_t d = 2; d <= 5; ++d) EXPECT_GT(landline_first[d], 1400) << d;
+}
+
+TEST(TelefoneGenerate, ForKindKeepsItsKind) {
+  RandomSource source = RandomSource::from_seed(11);
+  for (const TelefoneKind k : {TelefoneKind::Movel, TelefoneKind::Fixo}) {
+    for (int i = 0; i < 200; ++i) {
+      const Telefone t = generate_for_kind_from(source, k);
+      SCOPED_TRACE(std::string(t.as_str()));
+      EXPECT_EQ(t.kind(), k);
+      EXPECT_TRUE(is_valid(t.formatted()));
+      EXPECT_TRUE(is_valid(t.e164()));
+    }
+  }
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(is_valid(generate_string()));
+}
+
+}  // namespace
+}  // namespace quiva::telefone
