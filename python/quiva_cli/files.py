@@ -361,6 +361,7 @@ class Sink:
         self.path = path
         self.format = format
         self._temp: Optional[str] = None
+        self._writer: Optional[pq.ParquetWriter] = None
         self._target = path
         self._mode = 0
         if path == "-":
@@ -458,6 +459,10 @@ class Sink:
         self._temp = None
 
     def abort(self) -> None:
+        if self._writer is not None:
+            # What was written is abandoned: the Parquet writer must not close it (with a
+            # footer that would make a cut-short output look whole) when it is collected.
+            self._writer.is_open = False
         if self._file is sys.stdout.buffer:
             return
         try:

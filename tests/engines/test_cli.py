@@ -523,8 +523,9 @@ def test_the_invalid_rows_take_the_format_of_their_own_extension(tmp_path, in_fm
 
 @pytest.mark.parametrize(
     "existing, umask, mode",
-    [(0o600, 0o022, 0o600), (0o640, 0o022, 0o640), (0o604, 0o077, 0o604), (None, 0o022, 0o644), (None, 0o077, 0o600)],
-    ids=["replaced-0600", "replaced-0640", "replaced-0604-umask-077", "new-umask-022", "new-umask-077"],
+    [(0o600, 0o022, 0o600), (0o640, 0o022, 0o640), (0o750, 0o022, 0o750), (0o604, 0o077, 0o604),
+     (None, 0o022, 0o644), (None, 0o077, 0o600)],
+    ids=["replaced-0600", "replaced-0640", "replaced-0750", "replaced-0604-umask-077", "new-umask-022", "new-umask-077"],
 )
 def test_output_modes(tmp_path, existing, umask, mode):
     source = write(tmp_path / "people.csv", ROWS)
@@ -541,14 +542,23 @@ def test_output_modes(tmp_path, existing, umask, mode):
 @pytest.mark.parametrize("signum, status", [(signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP),
                                             (signal.SIGINT, 130)], ids=["SIGTERM", "SIGHUP", "SIGINT"])
 def test_a_signal_leaves_no_part_file(tmp_path, signum, status):
-    out = tmp_path / "big.csv"
-    process = subprocess.Popen([*COMMAND, "generate", "cpf", "-n", "200000000", "-o", str(out)],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    # Once the hidden file exists the run is writing: that is when a stop must clean up.
-    while not list(tmp_path.glob(".big.csv.*.part")) and process.poll() is None:
+    # The run reads standard input, which stays open: it waits there with its output
+    # begun, however fast the machine.
+    def as_a_terminal_would():  # a runner started in the background may ignore these
+        for stop in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            signal.signal(stop, signal.SIG_DFL)
+
+    out = tmp_path / "out.parquet"
+    process = subprocess.Popen([*COMMAND, "format", "cpf", "-", "-c", "cpf", "-o", str(out)],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               preexec_fn=as_a_terminal_would)
+    process.stdin.write(b"cpf\n52998224725\n")
+    process.stdin.flush()
+    while not list(tmp_path.glob(".out.parquet.*.part")) and process.poll() is None:
         select.select([], [], [], 0.05)
     process.send_signal(signum)
     assert process.wait(timeout=600) == status, process.stderr.read()
+    process.stdin.close()
     assert list(tmp_path.iterdir()) == []
     assert b"Traceback" not in process.stderr.read()
 
