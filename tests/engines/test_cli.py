@@ -588,6 +588,16 @@ def test_format_keeps_the_counts_of_check(tmp_path, out_fmt, extra):
     assert summary(run("check", "cpf", out, "-c", "cpf").stdout) == before
 
 
+@pytest.mark.parametrize("out_fmt", ["parquet", "jsonl"])
+def test_format_keeps_an_empty_text_apart_from_a_null_where_the_output_can(tmp_path, out_fmt):
+    # The other columns are copied as they were read: a quoted "" stays an empty text.
+    source = tmp_path / "in.csv"
+    source.write_text('cpf,note\n52998224725,""\n52998224725,\n')
+    out = tmp_path / f"out.{out_fmt}"
+    assert run("format", "cpf", source, "-c", "cpf", "-o", out).returncode == 0
+    assert [row["note"] for row in read(out)] == ["", None]
+
+
 # --- Every mistake in the input: one line, exit 2, nothing written ------------------------
 
 def _corrupt_parquet(path):
