@@ -3,17 +3,21 @@
 A source yields Arrow record batches together with how many bytes of the input are done,
 so the progress bar can follow the file. A sink writes into a temporary file beside its
 destination and renames it over the destination only when everything was written, so a
-failed or interrupted run never leaves a half-written file behind.
+failed or interrupted run never leaves a half-written file behind. A destination that is
+a device or a FIFO is written into instead, and a symbolic link is followed: what gets
+replaced is always a regular file, never a device or a link.
 """
 
 import csv
 import io
 import json
 import os
+import stat
 import sys
 import tempfile
 from typing import IO, Iterator, List, Optional, Tuple
 
+import click
 import pyarrow as pa
 import pyarrow.csv as pa_csv
 import pyarrow.json as pa_json
@@ -38,8 +42,39 @@ PARQUET_BATCH_ROWS = 128 * 1024
 WHOLE_ROW_GROUP_BYTES = 64 << 20
 
 
-class Problem(Exception):
+class Problem(click.ClickException):
     """A mistake in what the user asked for or gave: reported as one line, exit 2."""
+
+    exit_code = 2
+
+
+def _identity(path: str) -> Optional[Tuple[int, int]]:
+    """The file a path names, whatever its spelling (symbolic links followed); None when
+    there is none yet. ``-`` names whatever standard input was redirected from."""
+    try:
+        found = os.fstat(sys.stdin.fileno()) if path == "-" else os.stat(path)
+    except (OSError, ValueError):
+        return None
+    return found.st_dev, found.st_ino
+
+
+def refuse_overwriting(inputs: List[str], outputs: List[str]) -> None:
+    """Refuses an output that is the same file as an input, or as another output: the
+    result would replace what is still being read."""
+    seen = {}
+    for path in inputs:
+        identity = _identity(path)
+        if identity is not None:
+            seen.setdefault(identity, ("input", path))
+    for path in outputs:
+        if path == "-":
+            continue
+        identity = _identity(path)
+        key = identity if identity is not None else os.path.realpath(path)
+        if key in seen:
+            role, other = seen[key]
+            raise Problem(f"'{path}' is the same file as the {role} '{other}': write the result to another file")
+        seen[key] = ("output", path)
 
 
 def format_of(path: str) -> str:
@@ -107,13 +142,18 @@ class Source:
             raise Problem(f"no such file: '{path}'") from None
         except PermissionError:
             raise Problem(f"cannot read '{path}': permission denied") from None
-        except (pa.ArrowException, UnicodeError, ValueError) as error:
+        except (pa.ArrowException, OSError, UnicodeError, ValueError) as error:
             raise Problem(f"cannot read '{path}' as {self._name()}: {_one_line(error)}") from None
 
     def _name(self) -> str:
         return {"csv": "CSV", "parquet": "Parquet", "jsonl": "JSON lines"}[self.format]
 
     def _check_columns(self, names: List[str]) -> None:
+        twice = sorted({name for name in names if names.count(name) > 1})
+        if twice:
+            raise Problem(
+                f"'{self.path}' has more than one column named '{twice[0]}': column names must be unique"
+            )
         for column in self._wanted:
             if column not in names:
                 raise Problem(
@@ -171,13 +211,17 @@ class Source:
     def _open_csv(self) -> None:
         if self.path == "-":
             header = sys.stdin.buffer.readline()
+            # A file whose lines end in a bare carriage return came whole: what follows
+            # the header line is the first block of rows.
+            end = _first_line_end(header)
+            header, self._carry = header[:end], header[end:]
         else:
             self._input = _NativeInput(self.path)
             self.total_bytes = self._input.size or None
             header = self._input.first_line
         if not header.strip():
             raise Problem(f"'{self.path}' is empty: a CSV file needs a header row")
-        names = next(csv.reader([header.decode("utf-8-sig")]))
+        names = next(csv.reader(io.StringIO(header.decode("utf-8-sig"), newline="")))
         self._check_columns(names)
         # Every column is read as text: a formatted copy keeps the other columns exactly
         # as they were (leading zeros, spacing), and documents are never taken for numbers.
@@ -207,13 +251,13 @@ class Source:
         # with a line break is no more accepted here than in a file.)
         stdin = sys.stdin.buffer
         options = pa_csv.ReadOptions(column_names=self._names, use_threads=True)
-        carry = b""
+        carry = self._carry
         done = 0
         while True:
             block = stdin.read(BLOCK_SIZE)
             data = carry + block
             if block:
-                cut = data.rfind(b"\n") + 1
+                cut = max(data.rfind(b"\n"), data.rfind(b"\r")) + 1
                 data, carry = data[:cut], data[cut:]
             if data.strip():
                 table = pa_csv.read_csv(pa.BufferReader(data), read_options=options, convert_options=self._convert)
@@ -262,8 +306,18 @@ class Source:
                 yield from self._stdin_batches()
             else:
                 yield from self._stream_batches()
-        except (pa.ArrowException, UnicodeError) as error:
+        except (pa.ArrowException, OSError, UnicodeError) as error:
             raise Problem(f"cannot read '{self.path}' as {self._name()}: {_one_line(error)}") from None
+
+
+def _first_line_end(data: bytes) -> int:
+    """Where the first line of ``data`` ends: after its line feed, its carriage return and
+    line feed, or a bare carriage return (as Arrow's CSV reader takes them)."""
+    ends = [i for i in (data.find(b"\r"), data.find(b"\n")) if i >= 0]
+    if not ends:
+        return len(data)
+    end = min(ends) + 1
+    return end + 1 if data[end - 1 : end + 1] == b"\r\n" else end
 
 
 def _leaf_indices(metadata: pq.FileMetaData, top: List[int]) -> List[int]:
@@ -300,42 +354,92 @@ def _one_line(error: BaseException) -> str:
 
 
 class Sink:
-    """An output file written whole or not at all (``-`` writes CSV to standard output)."""
+    """An output file written whole or not at all (``-`` writes CSV to standard output).
+
+    A regular file (or a new one) is written into a hidden temporary file beside it and
+    renamed over it once complete, keeping the mode of the file it replaces. A symbolic
+    link is followed, so its target is what gets replaced; a device or FIFO is written
+    into directly, as a shell's ``>`` would, and is never replaced.
+    """
 
     def __init__(self, path: str, format: str, schema: pa.Schema) -> None:
         self.path = path
         self.format = format
         self._temp: Optional[str] = None
+        self._writer: Optional[pq.ParquetWriter] = None
+        self._target = path
+        self._mode = 0
         if path == "-":
             self._file: IO[bytes] = sys.stdout.buffer
         else:
-            directory = os.path.dirname(os.path.abspath(path))
-            if not os.path.isdir(directory):
-                raise Problem(f"cannot write '{path}': no such directory '{directory}'")
+            self._file = self._open()
+        try:
+            if format == "csv":
+                self._writer = None
+                header = io.StringIO()
+                csv.writer(header, lineterminator="\n").writerow(schema.names)
+                self._file.write(header.getvalue().encode("utf-8"))
+            elif format == "parquet":
+                self._writer = pq.ParquetWriter(self._file, schema)
+            else:
+                self._writer = None
+        except BaseException as error:
+            self.abort()
+            self._fail(error)
+
+    def _open(self) -> IO[bytes]:
+        self._target = os.path.realpath(self.path)
+        try:
+            found: Optional[os.stat_result] = os.stat(self._target)
+        except FileNotFoundError:
+            found = None
+        except OSError as error:
+            raise Problem(f"cannot write '{self.path}': {error.strerror}") from None
+        if found is not None and stat.S_ISDIR(found.st_mode):
+            raise Problem(f"cannot write '{self.path}': it is a directory")
+        if found is not None and not stat.S_ISREG(found.st_mode):
             try:
-                handle, self._temp = tempfile.mkstemp(
-                    dir=directory, prefix=f".{os.path.basename(path)}.", suffix=".part"
-                )
-            except PermissionError:
-                raise Problem(f"cannot write '{path}': permission denied") from None
-            self._file = os.fdopen(handle, "wb")
-        if format == "csv":
-            self._writer = None
-            header = io.StringIO()
-            csv.writer(header, lineterminator="\n").writerow(schema.names)
-            self._file.write(header.getvalue().encode("utf-8"))
-        elif format == "parquet":
-            self._writer = pq.ParquetWriter(self._file, schema)
+                return open(self._target, "wb")
+            except OSError as error:
+                raise Problem(f"cannot write '{self.path}': {error.strerror}") from None
+        directory = os.path.dirname(self._target)
+        if not os.path.isdir(directory):
+            raise Problem(f"cannot write '{self.path}': no such directory '{directory}'")
+        if found is not None:
+            self._mode = stat.S_IMODE(found.st_mode)
         else:
-            self._writer = None
+            # The permissions any new file of this user would get (mkstemp's are private).
+            umask = os.umask(0)
+            os.umask(umask)
+            self._mode = 0o666 & ~umask
+        try:
+            handle, self._temp = tempfile.mkstemp(
+                dir=directory, prefix=f".{os.path.basename(self._target)}.", suffix=".part"
+            )
+        except OSError as error:
+            raise Problem(f"cannot write '{self.path}': {error.strerror}") from None
+        return os.fdopen(handle, "wb")
+
+    def _fail(self, error: BaseException) -> None:
+        """Re-raises a failure to write as the user's problem (a full disk, a value that
+        JSON cannot carry); anything else as it is."""
+        if isinstance(error, UnicodeDecodeError):
+            raise Problem(f"cannot write '{self.path}' as JSON lines: a text value is not valid UTF-8") from None
+        if isinstance(error, (pa.ArrowException, OSError)) and not isinstance(error, BrokenPipeError):
+            reason = error.strerror if isinstance(error, OSError) and error.strerror else _one_line(error)
+            raise Problem(f"cannot write '{self.path}': {reason}") from None
+        raise error
 
     def write(self, batch: pa.RecordBatch) -> None:
-        if self._writer is not None:
-            self._writer.write_batch(batch)
-        elif self.format == "csv":
-            self._file.write(_csv_rows(batch))
-        else:
-            self._write_json_lines(batch)
+        try:
+            if self._writer is not None:
+                self._writer.write_batch(batch)
+            elif self.format == "csv":
+                self._file.write(_csv_rows(batch))
+            else:
+                self._write_json_lines(batch)
+        except Exception as error:
+            self._fail(error)
 
     def _write_json_lines(self, batch: pa.RecordBatch) -> None:
         lines = [json.dumps(row, ensure_ascii=False, default=str) for row in batch.to_pylist()]
@@ -343,28 +447,35 @@ class Sink:
             self._file.write(("\n".join(lines) + "\n").encode("utf-8"))
 
     def commit(self) -> None:
-        if self._writer is not None:
-            self._writer.close()
-        self._file.flush()
-        if self._temp is None:
-            return
-        os.fsync(self._file.fileno())
-        self._file.close()
-        # mkstemp makes the file private; the result gets the permissions any new file
-        # of this user would get.
-        umask = os.umask(0)
-        os.umask(umask)
-        os.chmod(self._temp, 0o666 & ~umask)
-        os.replace(self._temp, self.path)
+        try:
+            if self._writer is not None:
+                self._writer.close()
+            self._file.flush()
+            if self._temp is None:
+                if self._file is not sys.stdout.buffer:
+                    self._file.close()
+                return
+            os.fsync(self._file.fileno())
+            self._file.close()
+            os.chmod(self._temp, self._mode)
+            os.replace(self._temp, self._target)
+        except Exception as error:
+            self._fail(error)
         self._temp = None
 
     def abort(self) -> None:
-        if self._temp is None:
+        if self._writer is not None:
+            # What was written is abandoned: the Parquet writer must not close it (with a
+            # footer that would make a cut-short output look whole) when it is collected.
+            self._writer.is_open = False
+        if self._file is sys.stdout.buffer:
             return
         try:
             self._file.close()
         except Exception:
             pass
+        if self._temp is None:
+            return
         try:
             os.unlink(self._temp)
         except FileNotFoundError:

@@ -10,6 +10,7 @@ command or its input, reported in one line on standard error.
 """
 
 import os
+import signal
 import sys
 import time
 from typing import Any, Callable, List, Optional
@@ -18,6 +19,7 @@ import click
 import pyarrow as pa
 import pyarrow.compute as pc
 from rich.console import Console
+from rich.markup import escape
 from rich.progress import (
     BarColumn,
     DownloadColumn,
@@ -30,7 +32,7 @@ from rich.table import Table
 
 import quiva
 import quiva_columns
-from quiva_cli.files import Problem, Sink, Source, format_of
+from quiva_cli.files import Problem, Sink, Source, format_of, refuse_overwriting
 
 KINDS = ("cpf", "cnpj", "cep", "rg")
 GENERATE_BATCH = 1 << 20
@@ -60,11 +62,11 @@ def _caller(
     state = _state(uf) if uf is not None else None
 
     def call(batch: pa.RecordBatch) -> pa.Array:
-        values = _decoded(batch.column(column))
+        values = _no_value(batch.column(column))
         if state is not None:
             result = function(values, state)
         elif uf_column is not None:
-            result = function(values, _decoded(batch.column(uf_column)))
+            result = function(values, _no_value(batch.column(uf_column)))
         else:
             result = function(values)
         return result if isinstance(result, pa.Array) else pa.array(result)
@@ -72,10 +74,17 @@ def _caller(
     return call
 
 
-def _decoded(values: pa.Array) -> pa.Array:
+def _no_value(values: pa.Array) -> pa.Array:
+    """The text of a column with every empty text made a null: in every format, an empty
+    value is no value (CSV cannot keep the two apart once written)."""
     # Parquet writers often store repetitive text dictionary-encoded (pandas categories).
     if pa.types.is_dictionary(values.type):
-        return values.cast(values.type.value_type)
+        values = values.cast(values.type.value_type)
+    empty = pc.equal(values, pa.scalar("", values.type))
+    if pc.any(empty).as_py():
+        if values.type == pa.string_view():  # if_else has no kernel for views
+            values = values.cast(pa.string())
+        values = pc.if_else(empty, pa.scalar(None, values.type), values)
     return values
 
 
@@ -140,10 +149,12 @@ def check(
     extra = _uf_columns(kind, uf, uf_column)
     if invalid_out == "-":
         raise Problem("--invalid-out needs a file: standard output carries the summary")
+    out_format = format_of(invalid_out) if invalid_out else None
+    refuse_overwriting([file], [invalid_out] if invalid_out else [])
     function = getattr(quiva_columns, f"{kind}_is_valid_strict" if strict else f"{kind}_is_valid")
     call = _caller(function, column, uf, uf_column)
     source = Source(file, [column, *extra], only_wanted=invalid_out is None)
-    sink = Sink(invalid_out, source.format, source.schema) if invalid_out else None
+    sink = Sink(invalid_out, out_format, source.schema) if invalid_out and out_format else None
     rows = valid = nulls = 0
     started = time.perf_counter()
     err = _err()
@@ -159,20 +170,27 @@ def check(
                 if sink is not None and batch_valid + result.null_count < len(result):
                     sink.write(batch.filter(pc.invert(result)))
                 progress.update(task, completed=done)
+        elapsed = time.perf_counter() - started
+        invalid = rows - valid - nulls
+        # The summary is drawn before the invalid rows are committed, so nothing can fail
+        # once they are.
+        title = f"quiva check {kind} {file} --column {column}" + (" --strict" if strict else "")
+        table = Table(title=escape(title))
+        for name in ("rows", "valid", "invalid", "null", "rows/s"):
+            table.add_column(name, justify="right")
+        rate = rows / elapsed if elapsed > 0 else float(rows)
+        table.add_row(f"{rows:,}", f"{valid:,}", f"{invalid:,}", f"{nulls:,}", f"{rate:,.0f}")
+        out = Console(soft_wrap=True)
+        with out.capture() as summary:
+            out.print(table)
         if sink is not None:
             sink.commit()
     except BaseException:
         if sink is not None:
             sink.abort()
         raise
-    elapsed = time.perf_counter() - started
-    invalid = rows - valid - nulls
-    table = Table(title=f"quiva check {kind} {file} --column {column}" + (" --strict" if strict else ""))
-    for name in ("rows", "valid", "invalid", "null", "rows/s"):
-        table.add_column(name, justify="right")
-    rate = rows / elapsed if elapsed > 0 else float(rows)
-    table.add_row(f"{rows:,}", f"{valid:,}", f"{invalid:,}", f"{nulls:,}", f"{rate:,.0f}")
-    Console(soft_wrap=True).print(table)
+    sys.stdout.write(summary.get())
+    sys.stdout.flush()
     if fail_on_invalid and invalid:
         raise SystemExit(1)
 
@@ -204,6 +222,7 @@ def format_command(
     extra = _uf_columns(kind, uf, uf_column)
     call = _caller(getattr(quiva_columns, f"{kind}_format"), column, uf, uf_column)
     out_format = format_of(output)
+    refuse_overwriting([file], [output])
     source = Source(file, [column, *extra], only_wanted=False)
     index = source.schema.get_field_index(column)
     schema = source.schema.set(index, pa.field(column, pa.string()))
@@ -296,8 +315,10 @@ def main(argv: Optional[List[str]] = None) -> int:
         if not args:  # a mistake, answered with the help (click before 8.2 exits 0 here)
             click.echo(cli.get_help(click.Context(cli, info_name=prog)), err=True)
             return 2
-        with cli.make_context(prog, args) as context:
+        with cli.make_context(prog, args) as context, _stopped_cleanly():
             cli.invoke(context)
+    except _Stopped as stop:
+        return _die(stop.signum)
     except Problem as problem:
         return _fail(f"{prog}: error: {problem}")
     except click.exceptions.Exit as done:  # --help, --version
@@ -318,6 +339,42 @@ def main(argv: Optional[List[str]] = None) -> int:
     except SystemExit as done:
         return done.code if isinstance(done.code, int) else 0
     return 0
+
+
+class _Stopped(BaseException):
+    """SIGTERM or SIGHUP, raised where the program is, so that it unwinds as on Ctrl-C and
+    every half-written file is removed on the way out."""
+
+    def __init__(self, signum: int) -> None:
+        super().__init__(signum)
+        self.signum = signum
+
+
+_STOP_SIGNALS = [getattr(signal, name) for name in ("SIGTERM", "SIGHUP") if hasattr(signal, name)]
+
+
+class _stopped_cleanly:
+    def __enter__(self) -> None:
+        self._previous = {}
+        for signum in _STOP_SIGNALS:
+            if signal.getsignal(signum) is not signal.SIG_IGN:  # nohup stays nohup
+                self._previous[signum] = signal.signal(signum, self._stop)
+
+    def _stop(self, signum: int, frame: Any) -> None:
+        for other in self._previous:  # one unwinding at a time
+            signal.signal(other, signal.SIG_IGN)
+        raise _Stopped(signum)
+
+    def __exit__(self, *exc: Any) -> None:
+        for signum, previous in self._previous.items():
+            signal.signal(signum, previous)
+
+
+def _die(signum: int) -> int:
+    """Ends the process by the signal that stopped it, so its parent sees why."""
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
+    return 128 + signum
 
 
 def _fail(message: str, code: int = 2) -> int:

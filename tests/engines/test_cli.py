@@ -5,6 +5,7 @@ import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import sys
 
@@ -416,3 +417,290 @@ def test_progress_bar_on_a_terminal(tmp_path):
     assert "checking cpf" in text and "━" in text
     # Results stay on standard output, apart from the bar.
     assert summary(stdout)["rows"] == 5000
+
+
+# --- Never lose a file ------------------------------------------------------------------
+
+def _tree(directory):
+    """Every name under directory (hidden ones too) with its bytes or link target."""
+    seen = {}
+    for path in sorted(directory.rglob("*")):
+        key = str(path.relative_to(directory))
+        if path.is_symlink():
+            seen[key] = ("link", os.readlink(path))
+        elif path.is_file():
+            seen[key] = path.read_bytes()
+        else:
+            seen[key] = "dir"
+    return seen
+
+
+# Each way of naming the input again as an output: how to make the second name, then the
+# command with {src} for the input and {out} for that second name.
+SAME_FILE = [
+    ("same-spelling", lambda src, d: src, ["check", "cpf", "{src}", "-c", "cpf", "--invalid-out", "{out}"]),
+    ("dot-slash", lambda src, d: f"./{src.name}", ["format", "cpf", "{src}", "-c", "cpf", "-o", "{out}"]),
+    ("symlink", lambda src, d: _link(d / "alias.csv", src), ["format", "cpf", "{src}", "-c", "cpf", "-o", "{out}"]),
+    ("hard-link", lambda src, d: _hard_link(d / "hard.csv", src),
+     ["check", "cpf", "{src}", "-c", "cpf", "--invalid-out", "{out}"]),
+    ("standard-input", lambda src, d: src, ["format", "cpf", "-", "-c", "cpf", "-o", "{out}"]),
+]
+
+
+def _link(link, target):
+    link.symlink_to(target)
+    return link
+
+
+def _hard_link(link, target):
+    os.link(target, link)
+    return link
+
+
+@pytest.mark.parametrize("make, args", [c[1:] for c in SAME_FILE], ids=[c[0] for c in SAME_FILE])
+def test_an_output_that_is_an_input_is_refused(tmp_path, make, args):
+    source = write(tmp_path / "people.csv", ROWS)
+    out = make(source, tmp_path)
+    before = _tree(tmp_path)
+    # Run from the directory of the files, for the "./" spelling.
+    path = [os.path.abspath(p) for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]
+    with open(source, "rb") as stdin:
+        done = subprocess.run([*COMMAND, *(a.format(src=source, out=out) for a in args)],
+                              stdin=stdin, capture_output=True, cwd=tmp_path, timeout=600,
+                              env={**os.environ, "PYTHONPATH": os.pathsep.join(path)})
+    err = done.stderr.decode()
+    assert done.returncode == 2, err
+    assert "same file as the input" in err and err.count("\n") == 1
+    assert _tree(tmp_path) == before
+
+
+def test_a_symlinked_output_replaces_its_target_and_keeps_the_link(tmp_path):
+    source = write(tmp_path / "in.parquet", [{"cpf": "52998224725"}])
+    (tmp_path / "real").mkdir()
+    target = write(tmp_path / "real" / "out.csv", [{"cpf": "old"}])
+    link = _link(tmp_path / "out.csv", target)
+    done = run("format", "cpf", source, "-c", "cpf", "-o", link)
+    assert done.returncode == 0, done.stderr
+    assert link.is_symlink() and os.readlink(link) == str(target)
+    assert target.read_text() == "cpf\n529.982.247-25\n"
+    assert sorted(p.name for p in (tmp_path / "real").iterdir()) == ["out.csv"]
+
+
+def test_a_device_output_is_written_into_not_replaced(tmp_path):
+    device = tmp_path / "null.csv"
+    try:
+        os.mknod(device, 0o666 | 0o020000, os.makedev(1, 3))  # a character device: null
+    except PermissionError:
+        pytest.skip("making a device node needs privileges")
+    source = write(tmp_path / "people.csv", ROWS)
+    done = run("check", "cpf", source, "-c", "cpf", "--invalid-out", device)
+    assert done.returncode == 0, done.stderr
+    import stat
+
+    assert stat.S_ISCHR(os.lstat(device).st_mode)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["null.csv", "people.csv"]
+
+
+def test_a_fifo_output_is_written_into_not_replaced(tmp_path):
+    import stat
+
+    fifo = tmp_path / "out.jsonl"
+    os.mkfifo(fifo)
+    reader = subprocess.Popen(["cat", str(fifo)], stdout=subprocess.PIPE)
+    source = write(tmp_path / "in.csv", [{"cpf": "52998224725"}])
+    done = run("format", "cpf", source, "-c", "cpf", "-o", fifo)
+    try:
+        received, _ = reader.communicate(timeout=60)
+    except subprocess.TimeoutExpired:  # the FIFO was never opened: its reader still waits
+        reader.kill()
+        received, _ = reader.communicate()
+    assert done.returncode == 0, done.stderr
+    assert received == b'{"cpf": "529.982.247-25"}\n'
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.csv", "out.jsonl"]
+
+
+@pytest.mark.parametrize("in_fmt, out_fmt", [("csv", "parquet"), ("csv", "jsonl"), ("parquet", "csv"), ("jsonl", "parquet")])
+def test_the_invalid_rows_take_the_format_of_their_own_extension(tmp_path, in_fmt, out_fmt):
+    source = write(tmp_path / f"people.{in_fmt}", ROWS)
+    invalid = tmp_path / f"invalid.{out_fmt}"
+    done = run("check", "cpf", source, "-c", "cpf", "--invalid-out", invalid)
+    assert done.returncode == 0, done.stderr
+    assert _blank_as_none(read(invalid)) == _blank_as_none([ROWS[2]])
+
+
+@pytest.mark.parametrize(
+    "existing, umask, mode",
+    [(0o600, 0o022, 0o600), (0o640, 0o022, 0o640), (0o750, 0o022, 0o750), (0o604, 0o077, 0o604),
+     (None, 0o022, 0o644), (None, 0o077, 0o600)],
+    ids=["replaced-0600", "replaced-0640", "replaced-0750", "replaced-0604-umask-077", "new-umask-022", "new-umask-077"],
+)
+def test_output_modes(tmp_path, existing, umask, mode):
+    source = write(tmp_path / "people.csv", ROWS)
+    out = tmp_path / "out.csv"
+    if existing is not None:
+        out.write_text("old\n")
+        out.chmod(existing)
+    done = subprocess.run([*COMMAND, "format", "cpf", str(source), "-c", "cpf", "-o", str(out)],
+                          capture_output=True, timeout=600, preexec_fn=lambda: os.umask(umask))
+    assert done.returncode == 0, done.stderr
+    assert oct(out.stat().st_mode & 0o7777) == oct(mode)
+
+
+@pytest.mark.parametrize("signum, status", [(signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP),
+                                            (signal.SIGINT, 130)], ids=["SIGTERM", "SIGHUP", "SIGINT"])
+def test_a_signal_leaves_no_part_file(tmp_path, signum, status):
+    # The run reads standard input, which stays open: it waits there with its output
+    # begun, however fast the machine.
+    def as_a_terminal_would():  # a runner started in the background may ignore these
+        for stop in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            signal.signal(stop, signal.SIG_DFL)
+
+    out = tmp_path / "out.parquet"
+    process = subprocess.Popen([*COMMAND, "format", "cpf", "-", "-c", "cpf", "-o", str(out)],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               preexec_fn=as_a_terminal_would)
+    process.stdin.write(b"cpf\n52998224725\n")
+    process.stdin.flush()
+    while not list(tmp_path.glob(".out.parquet.*.part")) and process.poll() is None:
+        select.select([], [], [], 0.05)
+    process.send_signal(signum)
+    assert process.wait(timeout=600) == status, process.stderr.read()
+    process.stdin.close()
+    assert list(tmp_path.iterdir()) == []
+    assert b"Traceback" not in process.stderr.read()
+
+
+# --- One rule for "no value" ------------------------------------------------------------
+
+NO_VALUE_ROWS = [{"id": str(i), "cpf": cpf} for i, cpf in enumerate(["52998224725", "", None, "1"])]
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_an_empty_text_is_no_value_in_every_format(tmp_path, fmt):
+    # write() quotes an empty text in CSV ("") and leaves a null empty.
+    source = write(tmp_path / f"people.{fmt}", NO_VALUE_ROWS)
+    done = run("check", "cpf", source, "-c", "cpf")
+    assert summary(done.stdout) == {"rows": 4, "valid": 1, "invalid": 1, "null": 2}
+
+
+@pytest.mark.parametrize("out_fmt", FORMATS)
+@pytest.mark.parametrize("extra", [[], [{"id": "9", "cpf": "1", "note": "a, b"}]], ids=["nothing-quoted", "one-quoted"])
+def test_format_keeps_the_counts_of_check(tmp_path, out_fmt, extra):
+    # Without a value that needs quoting, CSV rows could be written bare, "" and all.
+    rows = [{**row, "note": "x"} for row in NO_VALUE_ROWS] + extra
+    source = write(tmp_path / "in.csv", rows)
+    out = tmp_path / f"out.{out_fmt}"
+    assert run("format", "cpf", source, "-c", "cpf", "-o", out).returncode == 0
+    before = summary(run("check", "cpf", source, "-c", "cpf").stdout)
+    assert summary(run("check", "cpf", out, "-c", "cpf").stdout) == before
+
+
+@pytest.mark.parametrize("out_fmt", ["parquet", "jsonl"])
+def test_format_keeps_an_empty_text_apart_from_a_null_where_the_output_can(tmp_path, out_fmt):
+    # The other columns are copied as they were read: a quoted "" stays an empty text.
+    source = tmp_path / "in.csv"
+    source.write_text('cpf,note\n52998224725,""\n52998224725,\n')
+    out = tmp_path / f"out.{out_fmt}"
+    assert run("format", "cpf", source, "-c", "cpf", "-o", out).returncode == 0
+    assert [row["note"] for row in read(out)] == ["", None]
+
+
+# --- Every mistake in the input: one line, exit 2, nothing written ------------------------
+
+def _corrupt_parquet(path):
+    pq.write_table(pa.table({"cpf": ["52998224725"] * 1000}), path, compression="snappy", use_dictionary=False)
+    data = bytearray(path.read_bytes())
+    for i in range(40, 200):  # inside the first data page: its header no longer reads
+        data[i] ^= 0x5A
+    path.write_bytes(bytes(data))
+
+
+def _duplicate_parquet(path):
+    pq.write_table(pa.table([pa.array(["52998224725"]), pa.array(["1"])], names=["cpf", "cpf"]), path)
+
+
+def _bad_utf8_parquet(path):
+    text = pa.array([b"52998224725", b"\xff\xfe"], pa.binary()).cast(pa.string(), safe=False)
+    pq.write_table(pa.table({"cpf": text}), path)
+
+
+@pytest.fixture
+def small_disk(tmp_path):
+    """A directory on a 64 KiB file system: writing a few hundred KiB fills it."""
+    mount = tmp_path / "small"
+    mount.mkdir()
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(mount)],
+                      capture_output=True).returncode != 0:
+        pytest.skip("mounting a small file system needs privileges")
+    yield mount
+    subprocess.run(["umount", str(mount)], check=True)
+
+
+# name, how the input is made (or None for the people file), the command ({src}, {dir},
+# {disk}), what the one line must say.
+INPUT_ERRORS = [
+    ("corrupt-parquet-check", _corrupt_parquet, "in.parquet",
+     ["check", "cpf", "{src}", "-c", "cpf", "--invalid-out", "{dir}/bad.csv"], "cannot read"),
+    ("corrupt-parquet-format", _corrupt_parquet, "in.parquet",
+     ["format", "cpf", "{src}", "-c", "cpf", "-o", "{dir}/out.csv"], "cannot read"),
+    ("duplicate-names-csv", lambda p: p.write_text("cpf,cpf\n52998224725,1\n"), "in.csv",
+     ["format", "cpf", "{src}", "-c", "cpf", "-o", "{dir}/out.jsonl"], "more than one column named 'cpf'"),
+    ("duplicate-names-parquet", _duplicate_parquet, "in.parquet",
+     ["check", "cpf", "{src}", "-c", "cpf"], "more than one column named 'cpf'"),
+    ("output-is-a-directory", None, "in.csv",
+     ["format", "cpf", "{src}", "-c", "cpf", "-o", "{dir}/folder.csv"], "is a directory"),
+    ("disk-full-device", None, "in.csv",
+     ["format", "cpf", "{src}", "-c", "cpf", "-o", "{dir}/full.csv"], "No space left on device"),
+    ("disk-full", None, "in.csv",
+     ["format", "cpf", "{src}", "-c", "cpf", "-o", "{disk}/out.csv"], "No space left on device"),
+    ("invalid-utf8-to-jsonl", _bad_utf8_parquet, "in.parquet",
+     ["format", "cpf", "{src}", "-c", "cpf", "-o", "{dir}/out.jsonl"], "not valid UTF-8"),
+]
+
+
+@pytest.mark.parametrize("make, name, args, says", [c[1:] for c in INPUT_ERRORS], ids=[c[0] for c in INPUT_ERRORS])
+def test_input_errors_give_one_line_and_exit_2(tmp_path, request, make, name, args, says):
+    source = tmp_path / name
+    if make is None:
+        write(source, [ROWS[i % len(ROWS)] for i in range(20_000)])
+    else:
+        make(source)
+    (tmp_path / "folder.csv").mkdir()
+    (tmp_path / "full.csv").symlink_to("/dev/full")
+    disk = request.getfixturevalue("small_disk") if "{disk}" in " ".join(args) else tmp_path
+    before = _tree(tmp_path)
+    done = run(*(a.format(src=source, dir=tmp_path, disk=disk) for a in args))
+    err = done.stderr.decode()
+    assert done.returncode == 2, err
+    assert says in err
+    assert err.count("\n") == 1 and "Traceback" not in err
+    assert done.stdout == b""
+    assert _tree(tmp_path) == before
+
+
+def test_csv_with_carriage_returns_only_reads_as_lines(tmp_path):
+    lines = ["name,cpf", "Ana,52998224725", "Bia,1", "Caio,"]
+    source = tmp_path / "mac.csv"
+    source.write_bytes("\r".join(lines).encode() + b"\r")
+    expected = {"rows": 3, "valid": 1, "invalid": 1, "null": 1}
+    from_file = run("check", "cpf", source, "-c", "cpf")
+    assert from_file.returncode == 0, from_file.stderr
+    assert summary(from_file.stdout) == expected
+    from_stdin = run("check", "cpf", "-", "-c", "cpf", stdin=source.read_bytes())
+    assert from_stdin.returncode == 0, from_stdin.stderr
+    assert summary(from_stdin.stdout) == expected
+
+
+@pytest.mark.parametrize("where", ["file", "column"])
+def test_markup_in_names_is_printed_as_it_is(tmp_path, where):
+    column = "[/red]" if where == "column" else "cpf"
+    (tmp_path / "a[").mkdir()
+    source = tmp_path / "a[/red].csv" if where == "file" else tmp_path / "people.csv"
+    source.write_text(f"{column}\n52998224725\n1\n")
+    invalid = tmp_path / "bad.csv"
+    done = run("check", "cpf", source, "-c", column, "--invalid-out", invalid)
+    assert done.returncode == 0, done.stderr
+    assert f"{source} --column {column}" in done.stdout.decode()
+    assert summary(done.stdout) == {"rows": 2, "valid": 1, "invalid": 1, "null": 0}
+    assert invalid.read_text() == f"{column}\n1\n"
