@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::telefone {
 namespace {
 
 // Errors come in quiva's order: length, separators, characters, DDD, number. Each row
 // fails the earlier checks only if it should.
 TEST(TelefoneParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<TelefoneError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<TelefoneError> rows[] = {
       {"11912345678", std::nullopt},
       {"1131234567", std::nullopt},
       {"(11) 91234-5678", std::nullopt},
@@ -48,25 +46,11 @@ TEST(TelefoneParse, ErrorOrder) {
       {"(11) 9123-4567", TelefoneError::InvalidNumber},
       {"11012345678", TelefoneError::InvalidNumber},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(TelefoneParse, Messages) {
-  struct Row {
-    TelefoneError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<TelefoneError> rows[] = {
       {TelefoneError::InvalidLength, "Telefone must contain 10 or 11 digits with the DDD"},
       {TelefoneError::InvalidCharacters, "Telefone contains invalid characters"},
       {TelefoneError::InvalidFormat,
@@ -75,10 +59,7 @@ TEST(TelefoneParse, Messages) {
       {TelefoneError::InvalidNumber,
        "Telefone number must be 9 digits starting with 9 or 8 digits starting with 2 to 5"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
   EXPECT_EQ(name(TelefoneKind::Movel), "movel");
   EXPECT_EQ(name(TelefoneKind::Fixo), "fixo");
 }
@@ -231,19 +212,12 @@ TEST(TelefoneLenient, KindStateAndFormat) {
 }
 
 TEST(TelefoneLenient, RemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::Row<std::string_view> rows[] = {
       {"+55 (11) 91234-5678", "5511912345678"},
       {"(11) 3123-4567", "1131234567"},
       {"a\xC3\xA9+", ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_each(rows, remove_symbols);
 }
 
 TEST(TelefoneGenerate, FixedSeedIsReproducibleAndSpread) {
