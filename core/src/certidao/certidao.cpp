@@ -62,10 +62,7 @@ constexpr std::array<std::string_view, 4> MESSAGES = {
 // The weighted sum modulo eleven; 10 gives 1.
 template <std::size_t N, std::size_t M>
 constexpr std::uint8_t digit_from(const std::array<char, M>& digits, const std::array<std::uint32_t, N>& weights) noexcept {
-  static_assert(M >= N);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < N; ++i) sum += digit_value(digits[i]) * weights[i];
-  const std::uint32_t r = sum % 11;
+  const std::uint32_t r = layout::weighted_sum(digits, weights) % 11;
   return static_cast<std::uint8_t>(r == 10 ? 1 : r);
 }
 

@@ -44,15 +44,8 @@ constexpr std::array<std::string_view, 4> MESSAGES = {
 
 template <std::size_t N>
 constexpr CheckDigits check_digits_of(const std::array<char, N>& digits) noexcept {
-  static_assert(N >= BASE_LENGTH);
-  std::uint32_t first = 0;
-  std::uint32_t second = 0;
-  for (std::size_t i = 0; i < BASE_LENGTH; ++i) {
-    first += digit_value(digits[i]) * FIRST_DIGIT_WEIGHTS[i];
-    second += digit_value(digits[i]) * SECOND_DIGIT_WEIGHTS[i];
-  }
-  const std::uint32_t r1 = first % 11;
-  std::uint32_t r2 = second % 11;
+  const std::uint32_t r1 = layout::weighted_sum(digits, FIRST_DIGIT_WEIGHTS) % 11;
+  std::uint32_t r2 = layout::weighted_sum(digits, SECOND_DIGIT_WEIGHTS) % 11;
   // Adding 11 before taking 2 keeps the wrap below 0 in unsigned arithmetic.
   if (r1 == 10) r2 = (r2 + 11 - SECOND_DIGIT_DECREMENT) % 11;
   return {static_cast<std::uint8_t>(r1 >= 10 ? 0 : r1), static_cast<std::uint8_t>(r2 >= 10 ? 0 : r2)};

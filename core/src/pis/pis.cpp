@@ -42,10 +42,7 @@ constexpr std::array<std::string_view, 5> MESSAGES = {
 // Eleven minus the weighted sum modulo eleven; 10 and 11 give 0.
 template <std::size_t N>
 constexpr std::uint8_t check_digit_of(const std::array<char, N>& digits) noexcept {
-  static_assert(N >= BASE_LENGTH);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < BASE_LENGTH; ++i) sum += digit_value(digits[i]) * WEIGHTS[i];
-  const std::uint32_t d = 11 - sum % 11;
+  const std::uint32_t d = 11 - layout::weighted_sum(digits, WEIGHTS) % 11;
   return static_cast<std::uint8_t>(d >= 10 ? 0 : d);
 }
 

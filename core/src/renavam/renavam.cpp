@@ -46,10 +46,7 @@ constexpr std::array<std::string_view, 4> MESSAGES = {
 // The weighted sum times ten, modulo eleven; a remainder of 10 gives 0.
 template <std::size_t N>
 constexpr std::uint8_t check_digit_of(const std::array<char, N>& digits) noexcept {
-  static_assert(N >= BASE_LENGTH);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < BASE_LENGTH; ++i) sum += digit_value(digits[i]) * WEIGHTS[i];
-  const std::uint32_t r = (sum * 10) % 11;
+  const std::uint32_t r = (layout::weighted_sum(digits, WEIGHTS) * 10) % 11;
   return static_cast<std::uint8_t>(r == 10 ? 0 : r);
 }
 

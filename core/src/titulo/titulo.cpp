@@ -87,8 +87,7 @@ template <std::size_t N>
 constexpr CheckDigits check_digits_of(const std::array<char, N>& digits) noexcept {
   static_assert(N >= BASE_LENGTH);
   const std::uint8_t code = code_of(digits);
-  std::uint32_t sequence = 0;
-  for (std::size_t i = 0; i < SEQUENCE_LENGTH; ++i) sequence += digit_value(digits[i]) * SEQUENCE_WEIGHTS[i];
+  const std::uint32_t sequence = layout::weighted_sum(digits, SEQUENCE_WEIGHTS);
   const std::uint8_t d1 = digit_from_sum(sequence, code);
   const std::uint32_t second =
       digit_value(digits[8]) * CODE_WEIGHTS[0] + digit_value(digits[9]) * CODE_WEIGHTS[1] + d1 * CODE_WEIGHTS[2];
