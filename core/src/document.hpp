@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "layout.hpp"
+#include "quiva/rand.hpp"
 #include "quiva/result.hpp"
 #include "quiva/text.hpp"
 
@@ -117,6 +118,13 @@ template <class Doc>
   std::string out(FORMATTED_LENGTH<Doc>, '\0');
   layout::write_masked(digits, Doc::MASK, out);
   return out;
+}
+
+// A draw from a freshly seeded source, for the generate() that takes none.
+template <class Draw>
+[[nodiscard]] auto draw_seeded(Draw draw) {
+  RandomSource source = RandomSource::seeded();
+  return draw(source);
 }
 
 }  // namespace quiva::document

@@ -185,10 +185,7 @@ Certidao generate_from(RandomSource& source) {
   return CertidaoBuilder::make(digits);
 }
 
-Certidao generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Certidao generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

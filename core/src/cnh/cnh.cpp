@@ -114,10 +114,7 @@ Cnh generate_from(RandomSource& source) {
   return CnhBuilder::make(digits);
 }
 
-Cnh generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Cnh generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

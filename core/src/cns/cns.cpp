@@ -166,10 +166,7 @@ Cns generate_from(RandomSource& source) {
   return generate_for_kind_from(source, first <= '2' ? CnsKind::Definitivo : CnsKind::Provisorio);
 }
 
-Cns generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Cns generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

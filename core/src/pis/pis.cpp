@@ -104,10 +104,7 @@ Pis generate_from(RandomSource& source) {
   return PisBuilder::make(digits);
 }
 
-Pis generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Pis generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

@@ -166,10 +166,7 @@ Processo generate_from(RandomSource& source) {
   return ProcessoBuilder::make(digits);
 }
 
-Processo generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Processo generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

@@ -133,10 +133,7 @@ Renavam generate_from(RandomSource& source) {
   return RenavamBuilder::make(digits);
 }
 
-Renavam generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Renavam generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

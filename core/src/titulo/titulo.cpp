@@ -186,10 +186,7 @@ Titulo generate_from(RandomSource& source) {
 
 Titulo generate_for_state_from(RandomSource& source, State state) { return draw(source, uf_code_of(state)); }
 
-Titulo generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Titulo generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 
