@@ -131,15 +131,9 @@ TEST(CertidaoLenient, ComputeCheckDigitsNeedsThirtyDigits) {
 }
 
 TEST(CertidaoGenerate, FixedSeedIsReproducibleAndPlausible) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 10> tipos{};
   std::array<int, 10> last_termo_digit{};
-  for (int i = 0; i < 4000; ++i) {
-    const Certidao certidao = generate_from(first);
-    SCOPED_TRACE(std::string(certidao.as_str()));
-    EXPECT_EQ(certidao, generate_from(second));
-    ASSERT_TRUE(parse(certidao.as_str()).ok());
+  test::expect_reproducible_draws(7, 4000, generate_from, parse, [&](const Certidao& certidao) {
     const CertidaoFields f = certidao.fields();
     EXPECT_EQ(f.acervo, 1);
     EXPECT_EQ(f.servico, SERVICO_REGISTRO_CIVIL);
@@ -147,7 +141,7 @@ TEST(CertidaoGenerate, FixedSeedIsReproducibleAndPlausible) {
     EXPECT_LE(f.ano, 2029);
     ++tipos[f.tipo_livro];
     ++last_termo_digit[f.termo % 10];
-  }
+  });
   EXPECT_EQ(tipos[0], 0);
   for (std::size_t t = 1; t <= 7; ++t) EXPECT_GT(tipos[t], 450) << "tipo " << t;
   EXPECT_EQ(tipos[8] + tipos[9], 0);

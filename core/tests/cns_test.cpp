@@ -132,18 +132,12 @@ TEST(CnsLenient, ComputeCheckDigits) {
 }
 
 TEST(CnsGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 10> firsts{};
   std::array<std::array<int, 10>, 15> counts{};
-  for (int i = 0; i < 5000; ++i) {
-    const Cns cns = generate_from(first);
-    SCOPED_TRACE(std::string(cns.as_str()));
-    EXPECT_EQ(cns, generate_from(second));
-    ASSERT_TRUE(parse(cns.as_str()).ok());
+  test::expect_reproducible_draws(7, 5000, generate_from, parse, [&](const Cns& cns) {
     ++firsts[static_cast<std::size_t>(cns.as_str()[0] - '0')];
     for (std::size_t j = 0; j < 15; ++j) ++counts[j][static_cast<std::size_t>(cns.as_str()[j] - '0')];
-  }
+  });
   for (const std::size_t d : {1u, 2u, 7u, 8u, 9u}) EXPECT_GT(firsts[d], 850) << "first digit " << d;
   for (const std::size_t d : {0u, 3u, 4u, 5u, 6u}) EXPECT_EQ(firsts[d], 0) << "first digit " << d;
   // The drawn digits after the first take every value.

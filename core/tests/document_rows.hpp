@@ -1,13 +1,17 @@
-// Row tables the document tests share: each test keeps its own rows, and the loop
-// that checks them, with a trace naming the row, is written once here.
+// The loops the document tests share: each test keeps its own rows (or its own
+// tallies of generated values), and the loop that checks them, with a trace naming
+// the row or value, is written once here.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "quiva/rand.hpp"
 
 namespace quiva::test {
 
@@ -77,6 +81,21 @@ void expect_format_and_remove(const FormatRow (&rows)[N], Format format, RemoveS
     SCOPED_TRACE(row.input);
     EXPECT_EQ(format(row.input), row.formatted);
     EXPECT_EQ(remove_symbols(row.input), row.kept);
+  }
+}
+
+// `count` draws from two sources given the same seed: the same values in the same
+// order, each one parsed back; `look` sees each value for the test's own tallies.
+template <class GenerateFrom, class Parse, class Look>
+void expect_reproducible_draws(std::uint64_t seed, int count, GenerateFrom generate_from, Parse parse, Look look) {
+  RandomSource first = RandomSource::from_seed(seed);
+  RandomSource second = RandomSource::from_seed(seed);
+  for (int i = 0; i < count; ++i) {
+    const auto value = generate_from(first);
+    SCOPED_TRACE(std::string(value.as_str()));
+    EXPECT_EQ(value, generate_from(second));
+    ASSERT_TRUE(parse(value.as_str()).ok());
+    look(value);
   }
 }
 

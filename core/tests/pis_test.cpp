@@ -118,16 +118,10 @@ TEST(PisLenient, ComputeCheckDigit) {
 }
 
 TEST(PisGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<std::array<int, 10>, 11> counts{};
-  for (int i = 0; i < 5000; ++i) {
-    const Pis pis = generate_from(first);
-    SCOPED_TRACE(std::string(pis.as_str()));
-    EXPECT_EQ(pis, generate_from(second));
-    ASSERT_TRUE(parse(pis.as_str()).ok());
+  test::expect_reproducible_draws(7, 5000, generate_from, parse, [&](const Pis& pis) {
     for (std::size_t j = 0; j < 11; ++j) ++counts[j][static_cast<std::size_t>(pis.as_str()[j] - '0')];
-  }
+  });
   // The ten drawn positions take every digit about equally often.
   for (std::size_t j = 0; j < 10; ++j)
     for (const int count : counts[j]) EXPECT_GT(count, 400) << "position " << j;

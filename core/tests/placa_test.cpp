@@ -112,18 +112,12 @@ TEST(PlacaLenient, RemoveSymbols) {
 }
 
 TEST(PlacaGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<std::array<int, 26>, 4> letters{};  // positions 0, 1, 2 and the fifth
-  for (int i = 0; i < 13000; ++i) {
-    const Placa placa = generate_from(first);
-    SCOPED_TRACE(std::string(placa.as_str()));
-    EXPECT_EQ(placa, generate_from(second));
-    ASSERT_TRUE(parse(placa.as_str()).ok());
+  test::expect_reproducible_draws(7, 13000, generate_from, parse, [&](const Placa& placa) {
     EXPECT_EQ(placa.kind(), PlacaKind::Mercosul);
     for (std::size_t j = 0; j < 3; ++j) ++letters[j][static_cast<std::size_t>(placa.as_str()[j] - 'A')];
     ++letters[3][static_cast<std::size_t>(placa.as_str()[4] - 'A')];
-  }
+  });
   for (std::size_t j = 0; j < 4; ++j)
     for (const int count : letters[j]) EXPECT_GT(count, 350) << "position " << j;
   RandomSource source = RandomSource::from_seed(11);

@@ -107,21 +107,15 @@ TEST(ProcessoLenient, IsValidFormatAndRemoveSymbols) {
 }
 
 TEST(ProcessoGenerate, FixedSeedIsReproducibleAndWithinTheFields) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 10> segments{};
   std::array<int, 30> years{};
-  for (int i = 0; i < 6000; ++i) {
-    const Processo processo = generate_from(first);
-    SCOPED_TRACE(std::string(processo.as_str()));
-    EXPECT_EQ(processo, generate_from(second));
-    ASSERT_TRUE(parse(processo.as_str()).ok());
+  test::expect_reproducible_draws(7, 6000, generate_from, parse, [&](const Processo& processo) {
     const ProcessoFields f = processo.fields();
     ASSERT_GE(f.ano, 2000);
     ASSERT_LT(f.ano, 2030);
     ++years[f.ano - 2000u];
     ++segments[f.segmento];
-  }
+  });
   EXPECT_EQ(segments[0], 0);
   for (std::size_t j = 1; j < 10; ++j) EXPECT_GT(segments[j], 550) << "segment " << j;
   for (std::size_t y = 0; y < 30; ++y) EXPECT_GT(years[y], 120) << "year " << 2000 + y;

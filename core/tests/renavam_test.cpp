@@ -105,16 +105,10 @@ TEST(RenavamLenient, ComputeCheckDigit) {
 }
 
 TEST(RenavamGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<std::array<int, 10>, 11> counts{};
-  for (int i = 0; i < 5000; ++i) {
-    const Renavam renavam = generate_from(first);
-    SCOPED_TRACE(std::string(renavam.as_str()));
-    EXPECT_EQ(renavam, generate_from(second));
-    ASSERT_TRUE(parse(renavam.as_str()).ok());
+  test::expect_reproducible_draws(7, 5000, generate_from, parse, [&](const Renavam& renavam) {
     for (std::size_t j = 0; j < 11; ++j) ++counts[j][static_cast<std::size_t>(renavam.as_str()[j] - '0')];
-  }
+  });
   for (std::size_t j = 0; j < 10; ++j)
     for (const int count : counts[j]) EXPECT_GT(count, 400) << "position " << j;
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(is_valid(generate_string()));

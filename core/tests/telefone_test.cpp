@@ -221,20 +221,14 @@ TEST(TelefoneLenient, RemoveSymbols) {
 }
 
 TEST(TelefoneGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 100> by_ddd{};
   std::array<int, 2> by_kind{};
   std::array<int, 10> landline_first{};
-  for (int i = 0; i < 13400; ++i) {
-    const Telefone t = generate_from(first);
-    SCOPED_TRACE(std::string(t.as_str()));
-    EXPECT_EQ(t, generate_from(second));
-    ASSERT_TRUE(parse(t.as_str()).ok());
+  test::expect_reproducible_draws(7, 13400, generate_from, parse, [&](const Telefone& t) {
     ++by_ddd[t.ddd()];
     ++by_kind[static_cast<std::size_t>(t.kind())];
     if (t.kind() == TelefoneKind::Fixo) ++landline_first[static_cast<std::size_t>(t.as_str()[2] - '0')];
-  }
+  });
   for (const std::uint8_t ddd : ddds()) EXPECT_GT(by_ddd[ddd], 120) << static_cast<int>(ddd);
   EXPECT_GT(by_kind[0], 6200);
   EXPECT_GT(by_kind[1], 6200);

@@ -157,18 +157,12 @@ TEST(TituloLenient, ComputeCheckDigitsNeedsTenDigitsAndACode) {
 }
 
 TEST(TituloGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 29> codes{};
   std::array<std::array<int, 10>, 8> digits{};
-  for (int i = 0; i < 5600; ++i) {
-    const Titulo titulo = generate_from(first);
-    SCOPED_TRACE(std::string(titulo.as_str()));
-    EXPECT_EQ(titulo, generate_from(second));
-    ASSERT_TRUE(parse(titulo.as_str()).ok());
+  test::expect_reproducible_draws(7, 5600, generate_from, parse, [&](const Titulo& titulo) {
     ++codes[titulo.uf_code()];
     for (std::size_t j = 0; j < 8; ++j) ++digits[j][static_cast<std::size_t>(titulo.as_str()[j] - '0')];
-  }
+  });
   EXPECT_EQ(codes[0], 0);
   for (std::size_t code = 1; code <= 28; ++code) EXPECT_GT(codes[code], 120) << "code " << code;
   for (std::size_t j = 0; j < 8; ++j)
