@@ -1,6 +1,6 @@
 // Reading and writing the fixed layouts of the all-digit documents: a canonical mask
 // in which '#' stands for a digit and any other byte for that very separator.
-// Internal to the core; each document maps LayoutError to its own error enum.
+// Internal to the core; document.hpp maps LayoutError to each document's own error enum.
 #pragma once
 
 #include <array>
