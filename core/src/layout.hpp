@@ -1,6 +1,6 @@
 // Reading and writing the fixed layouts of the all-digit documents: a canonical mask
 // in which '#' stands for a digit and any other byte for that very separator.
-// Internal to the core; each document maps LayoutError to its own error enum.
+// Internal to the core; document.hpp maps LayoutError to each document's own error enum.
 #pragma once
 
 #include <array>
@@ -57,6 +57,16 @@ constexpr void write_masked(const std::array<char, N>& digits, std::string_view 
 
 [[nodiscard]] constexpr std::uint8_t digit_value(char c) noexcept { return static_cast<std::uint8_t>(c - '0'); }
 [[nodiscard]] constexpr char digit_char(std::uint32_t d) noexcept { return static_cast<char>('0' + d); }
+
+// The first N digits, each times its weight: the sum the mod-11 check digits start from.
+template <std::size_t N, std::size_t M>
+[[nodiscard]] constexpr std::uint32_t weighted_sum(const std::array<char, M>& digits,
+                                                   const std::array<std::uint32_t, N>& weights) noexcept {
+  static_assert(M >= N);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < N; ++i) sum += digit_value(digits[i]) * weights[i];
+  return sum;
+}
 
 template <std::size_t N>
 [[nodiscard]] constexpr bool all_equal(const std::array<char, N>& digits) noexcept {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::certidao {
 namespace {
 
@@ -17,11 +19,7 @@ constexpr std::string_view EXAMPLE_MASKED = "104539 01 55 2013 1 00012 021 00001
 // Errors come in quiva's order: length, separators, characters, check digits. Each
 // row fails the earlier checks only if it should.
 TEST(CertidaoParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<CertidaoError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<CertidaoError> rows[] = {
       {EXAMPLE, std::nullopt},
       {EXAMPLE_MASKED, std::nullopt},
       {"00000000000000000000000000000000", std::nullopt},   // no rule of repeated digits
@@ -39,35 +37,18 @@ TEST(CertidaoParse, ErrorOrder) {
       {"10453901552013100012021000012322", CertidaoError::InvalidCheckDigits},  // second wrong
       {"11111111111111111111111111111111", CertidaoError::InvalidCheckDigits},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(CertidaoParse, Messages) {
-  struct Row {
-    CertidaoError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<CertidaoError> rows[] = {
       {CertidaoError::InvalidLength, "Certidão must contain exactly 32 digits"},
       {CertidaoError::InvalidCharacters, "Certidão contains invalid characters"},
       {CertidaoError::InvalidFormat,
        "Certidão format must be ###### ## ## #### # ##### ### ####### ## or 32 digits"},
       {CertidaoError::InvalidCheckDigits, "Certidão check digits are invalid"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 // The registry's worked example and the remainder of 10, which gives 1 in either
@@ -130,12 +111,7 @@ TEST(CertidaoLenient, IsValidAndFields) {
 }
 
 TEST(CertidaoLenient, FormatAndRemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::string> formatted;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::FormatRow rows[] = {
       {EXAMPLE, std::string(EXAMPLE_MASKED), EXAMPLE},
       {"104539.01.55.2013.1.00012.021.0000123-21", std::string(EXAMPLE_MASKED), EXAMPLE},
       {"10453901552013100012021000012399", "104539 01 55 2013 1 00012 021 0000123 99",
@@ -143,11 +119,7 @@ TEST(CertidaoLenient, FormatAndRemoveSymbols) {
       {"1045390155201310001202100001232", std::nullopt, "1045390155201310001202100001232"},
       {"a\xC3\xA9-", std::nullopt, ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(format(row.input), row.formatted);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_format_and_remove(rows, format, remove_symbols);
 }
 
 TEST(CertidaoLenient, ComputeCheckDigitsNeedsThirtyDigits) {
@@ -159,15 +131,9 @@ TEST(CertidaoLenient, ComputeCheckDigitsNeedsThirtyDigits) {
 }
 
 TEST(CertidaoGenerate, FixedSeedIsReproducibleAndPlausible) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 10> tipos{};
   std::array<int, 10> last_termo_digit{};
-  for (int i = 0; i < 4000; ++i) {
-    const Certidao certidao = generate_from(first);
-    SCOPED_TRACE(std::string(certidao.as_str()));
-    EXPECT_EQ(certidao, generate_from(second));
-    ASSERT_TRUE(parse(certidao.as_str()).ok());
+  test::expect_reproducible_draws(7, 4000, generate_from, parse, [&](const Certidao& certidao) {
     const CertidaoFields f = certidao.fields();
     EXPECT_EQ(f.acervo, 1);
     EXPECT_EQ(f.servico, SERVICO_REGISTRO_CIVIL);
@@ -175,7 +141,7 @@ TEST(CertidaoGenerate, FixedSeedIsReproducibleAndPlausible) {
     EXPECT_LE(f.ano, 2029);
     ++tipos[f.tipo_livro];
     ++last_termo_digit[f.termo % 10];
-  }
+  });
   EXPECT_EQ(tipos[0], 0);
   for (std::size_t t = 1; t <= 7; ++t) EXPECT_GT(tipos[t], 450) << "tipo " << t;
   EXPECT_EQ(tipos[8] + tipos[9], 0);

@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::cnh {
 namespace {
 
 // Errors come in quiva's order: length, characters, repeated digits, check digits.
 // There is no mask, so no separator is ever accepted strictly.
 TEST(CnhParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<CnhError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<CnhError> rows[] = {
       {"68282330246", std::nullopt},
       {"12345678900", std::nullopt},
       {"", CnhError::InvalidLength},
@@ -36,34 +34,17 @@ TEST(CnhParse, ErrorOrder) {
       {"68282330247", CnhError::InvalidCheckDigits},    // second check digit wrong
       {"87210639900", CnhError::InvalidCheckDigits},    // the second without the decrement
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(CnhParse, Messages) {
-  struct Row {
-    CnhError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<CnhError> rows[] = {
       {CnhError::InvalidLength, "CNH must contain exactly 11 digits"},
       {CnhError::InvalidCharacters, "CNH contains invalid characters"},
       {CnhError::RepeatedDigits, "CNH with all equal digits is invalid"},
       {CnhError::InvalidCheckDigits, "CNH check digits are invalid"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 // Each row names the two remainders (weights 9..1 and 1..9). Where the first is 10,
@@ -101,11 +82,7 @@ TEST(CnhLenient, ComputeCheckDigits) {
 }
 
 TEST(CnhLenient, IsValid) {
-  struct Row {
-    std::string_view input;
-    bool valid;
-  };
-  const Row rows[] = {
+  const test::Row<bool> rows[] = {
       {"68282330246", true},
       {"CNH: 682.823.302-46", true},
       {"6828233024\xD9\xA9" "6", true},   // a non-ASCII digit is dropped
@@ -115,29 +92,17 @@ TEST(CnhLenient, IsValid) {
       {"87210639900", false},
       {"", false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(is_valid(row.input), row.valid);
-  }
+  test::expect_each(rows, is_valid);
 }
 
 TEST(CnhLenient, FormatAndRemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::string> formatted;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::FormatRow rows[] = {
       {"682.823.302-46", "68282330246", "68282330246"},
       {"68282330247", "68282330247", "68282330247"},   // check digits not examined
       {"6828233024", std::nullopt, "6828233024"},
       {"x\xC3\xA9", std::nullopt, ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(format(row.input), row.formatted);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_format_and_remove(rows, format, remove_symbols);
   const auto result = parse("68282330246");
   ASSERT_TRUE(result.ok());
   std::ostringstream out;
@@ -146,16 +111,10 @@ TEST(CnhLenient, FormatAndRemoveSymbols) {
 }
 
 TEST(CnhGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<std::array<int, 10>, 11> counts{};
-  for (int i = 0; i < 5000; ++i) {
-    const Cnh cnh = generate_from(first);
-    SCOPED_TRACE(std::string(cnh.as_str()));
-    EXPECT_EQ(cnh, generate_from(second));
-    ASSERT_TRUE(parse(cnh.as_str()).ok());
+  test::expect_reproducible_draws(7, 5000, generate_from, parse, [&](const Cnh& cnh) {
     for (std::size_t j = 0; j < 11; ++j) ++counts[j][static_cast<std::size_t>(cnh.as_str()[j] - '0')];
-  }
+  });
   for (std::size_t j = 0; j < 9; ++j)
     for (const int count : counts[j]) EXPECT_GT(count, 400) << "position " << j;
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(is_valid(generate_string()));

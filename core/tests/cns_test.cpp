@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::cns {
 namespace {
 
 // Errors come in quiva's order: length, separators, characters, first digit, check
 // digits. Each row fails the earlier checks only if it should.
 TEST(CnsParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<CnsError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<CnsError> rows[] = {
       {"898000000043208", std::nullopt},               // the Ministry's printed example
       {"898 0000 0004 3208", std::nullopt},
       {"100000000060018", std::nullopt},
@@ -42,35 +40,18 @@ TEST(CnsParse, ErrorOrder) {
       {"111111111111111", CnsError::InvalidCheckDigits},
       {"999999999999999", CnsError::InvalidCheckDigits},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(CnsParse, Messages) {
-  struct Row {
-    CnsError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<CnsError> rows[] = {
       {CnsError::InvalidLength, "CNS must contain exactly 15 digits"},
       {CnsError::InvalidCharacters, "CNS contains invalid characters"},
       {CnsError::InvalidFormat, "CNS format must be ### #### #### #### or 15 digits"},
       {CnsError::InvalidFirstDigit, "CNS must begin with 1, 2, 7, 8 or 9"},
       {CnsError::InvalidCheckDigits, "CNS check digits are invalid"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 // A definitive number is its PIS and the derived tail; a provisional one needs only
@@ -116,23 +97,14 @@ TEST(CnsValue, Readers) {
 }
 
 TEST(CnsLenient, FormatAndRemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::string> formatted;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::FormatRow rows[] = {
       {"898000000043208", "898 0000 0004 3208", "898000000043208"},
       {"898.0000.0004-3208", "898 0000 0004 3208", "898000000043208"},
       {"398000000043208", "398 0000 0004 3208", "398000000043208"},   // nothing examined
       {"8980000000432081", std::nullopt, "8980000000432081"},
       {"CNS\xC3\xA9", std::nullopt, ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(format(row.input), row.formatted);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_format_and_remove(rows, format, remove_symbols);
 }
 
 TEST(CnsLenient, ComputeCheckDigits) {
@@ -160,18 +132,12 @@ TEST(CnsLenient, ComputeCheckDigits) {
 }
 
 TEST(CnsGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 10> firsts{};
   std::array<std::array<int, 10>, 15> counts{};
-  for (int i = 0; i < 5000; ++i) {
-    const Cns cns = generate_from(first);
-    SCOPED_TRACE(std::string(cns.as_str()));
-    EXPECT_EQ(cns, generate_from(second));
-    ASSERT_TRUE(parse(cns.as_str()).ok());
+  test::expect_reproducible_draws(7, 5000, generate_from, parse, [&](const Cns& cns) {
     ++firsts[static_cast<std::size_t>(cns.as_str()[0] - '0')];
     for (std::size_t j = 0; j < 15; ++j) ++counts[j][static_cast<std::size_t>(cns.as_str()[j] - '0')];
-  }
+  });
   for (const std::size_t d : {1u, 2u, 7u, 8u, 9u}) EXPECT_GT(firsts[d], 850) << "first digit " << d;
   for (const std::size_t d : {0u, 3u, 4u, 5u, 6u}) EXPECT_EQ(firsts[d], 0) << "first digit " << d;
   // The drawn digits after the first take every value.

@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::pis {
 namespace {
 
 // Errors come in quiva's order: length, separators, characters, repeated digits,
 // check digit. Each row fails the earlier checks only if it should.
 TEST(PisParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<PisError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<PisError> rows[] = {
       {"12345678919", std::nullopt},
       {"123.45678.91-9", std::nullopt},
       {"12061840541", std::nullopt},
@@ -40,35 +38,18 @@ TEST(PisParse, ErrorOrder) {
       {"12345678910", PisError::InvalidCheckDigit},
       {"123.45678.91-8", PisError::InvalidCheckDigit},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(PisParse, Messages) {
-  struct Row {
-    PisError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<PisError> rows[] = {
       {PisError::InvalidLength, "PIS must contain exactly 11 digits"},
       {PisError::InvalidCharacters, "PIS contains invalid characters"},
       {PisError::InvalidFormat, "PIS format must be ###.#####.##-# or 11 digits"},
       {PisError::RepeatedDigits, "PIS with all equal digits is invalid"},
       {PisError::InvalidCheckDigit, "PIS check digit is invalid"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 TEST(PisValue, Readers) {
@@ -86,11 +67,7 @@ TEST(PisValue, Readers) {
 }
 
 TEST(PisLenient, IsValid) {
-  struct Row {
-    std::string_view input;
-    bool valid;
-  };
-  const Row rows[] = {
+  const test::Row<bool> rows[] = {
       {"12345678919", true},
       {"PIS: 123.45678.91-9", true},
       {"123.456.789-19", true},          // any separators are dropped
@@ -101,18 +78,11 @@ TEST(PisLenient, IsValid) {
       {"000.00000.00-0", false},
       {"12345678910", false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(is_valid(row.input), row.valid);
-  }
+  test::expect_each(rows, is_valid);
 }
 
 TEST(PisLenient, Format) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::string> formatted;
-  };
-  const Row rows[] = {
+  const test::Row<std::optional<std::string>> rows[] = {
       {"12345678919", "123.45678.91-9"},
       {"123.456.789-19", "123.45678.91-9"},
       {"12345678910", "123.45678.91-0"},   // the check digit is not examined
@@ -120,34 +90,20 @@ TEST(PisLenient, Format) {
       {"123456789190", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(format(row.input), row.formatted);
-  }
+  test::expect_each(rows, format);
 }
 
 TEST(PisLenient, RemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::Row<std::string_view> rows[] = {
       {"123.45678.91-9", "12345678919"},
       {"abc-./", ""},
       {"1a2\xC3\xA9" "3\xD9\xA9", "123"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_each(rows, remove_symbols);
 }
 
 TEST(PisLenient, ComputeCheckDigit) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::uint8_t> check;
-  };
-  const Row rows[] = {
+  const test::Row<std::optional<std::uint8_t>> rows[] = {
       {"1234567891", 9},       // weighted sum 233, remainder 2
       {"1206184054", 1},       // remainder 10: eleven minus it is 1
       {"2000000001", 3},
@@ -158,23 +114,14 @@ TEST(PisLenient, ComputeCheckDigit) {
       {"123456789", std::nullopt},
       {"12345678911", std::nullopt},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(compute_check_digit(row.input), row.check);
-  }
+  test::expect_each(rows, compute_check_digit);
 }
 
 TEST(PisGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<std::array<int, 10>, 11> counts{};
-  for (int i = 0; i < 5000; ++i) {
-    const Pis pis = generate_from(first);
-    SCOPED_TRACE(std::string(pis.as_str()));
-    EXPECT_EQ(pis, generate_from(second));
-    ASSERT_TRUE(parse(pis.as_str()).ok());
+  test::expect_reproducible_draws(7, 5000, generate_from, parse, [&](const Pis& pis) {
     for (std::size_t j = 0; j < 11; ++j) ++counts[j][static_cast<std::size_t>(pis.as_str()[j] - '0')];
-  }
+  });
   // The ten drawn positions take every digit about equally often.
   for (std::size_t j = 0; j < 10; ++j)
     for (const int count : counts[j]) EXPECT_GT(count, 400) << "position " << j;

@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::placa {
 namespace {
 
 // Errors come in quiva's order: length, the hyphen's place, characters, then the
 // pattern of letters and digits.
 TEST(PlacaParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<PlacaError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<PlacaError> rows[] = {
       {"ABC1234", std::nullopt},
       {"ABC-1234", std::nullopt},
       {"ABC1D23", std::nullopt},
@@ -43,33 +41,16 @@ TEST(PlacaParse, ErrorOrder) {
       {"ABC-1DD3", PlacaError::InvalidFormat},
       {"1234567", PlacaError::InvalidFormat},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(PlacaParse, Messages) {
-  struct Row {
-    PlacaError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<PlacaError> rows[] = {
       {PlacaError::InvalidLength, "Placa must contain exactly 7 characters"},
       {PlacaError::InvalidCharacters, "Placa contains invalid characters"},
       {PlacaError::InvalidFormat, "Placa format must be AAA9999, AAA-9999, AAA9A99 or AAA-9A99"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 // DENATRAN's table: the fifth character 0-9 becomes A-J, so AAA-0004 is AAA0A04 and
@@ -122,34 +103,21 @@ TEST(PlacaValue, Readers) {
 }
 
 TEST(PlacaLenient, RemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::Row<std::string_view> rows[] = {
       {"abc-1d23", "ABC1D23"},
       {"ABC\xC2\xB7" "1234", "ABC1234"},
       {"-. /", ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_each(rows, remove_symbols);
 }
 
 TEST(PlacaGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<std::array<int, 26>, 4> letters{};  // positions 0, 1, 2 and the fifth
-  for (int i = 0; i < 13000; ++i) {
-    const Placa placa = generate_from(first);
-    SCOPED_TRACE(std::string(placa.as_str()));
-    EXPECT_EQ(placa, generate_from(second));
-    ASSERT_TRUE(parse(placa.as_str()).ok());
+  test::expect_reproducible_draws(7, 13000, generate_from, parse, [&](const Placa& placa) {
     EXPECT_EQ(placa.kind(), PlacaKind::Mercosul);
     for (std::size_t j = 0; j < 3; ++j) ++letters[j][static_cast<std::size_t>(placa.as_str()[j] - 'A')];
     ++letters[3][static_cast<std::size_t>(placa.as_str()[4] - 'A')];
-  }
+  });
   for (std::size_t j = 0; j < 4; ++j)
     for (const int count : letters[j]) EXPECT_GT(count, 350) << "position " << j;
   RandomSource source = RandomSource::from_seed(11);

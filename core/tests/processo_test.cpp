@@ -8,16 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::processo {
 namespace {
 
 // Errors come in quiva's order: length, separators, characters, check digits.
 TEST(ProcessoParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<ProcessoError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<ProcessoError> rows[] = {
       {"0058967-77.2016.8.19.0000", std::nullopt},     // a TJRJ number as published
       {"00589677720168190000", std::nullopt},
       {"0000001-30.2010.8.26.0100", std::nullopt},
@@ -36,43 +34,22 @@ TEST(ProcessoParse, ErrorOrder) {
       {"0058976-77.2016.8.19.0000", ProcessoError::InvalidCheckDigits},   // two digits swapped
       {"00000000000000000000", ProcessoError::InvalidCheckDigits},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(ProcessoParse, Messages) {
-  struct Row {
-    ProcessoError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<ProcessoError> rows[] = {
       {ProcessoError::InvalidLength, "Processo must contain exactly 20 digits"},
       {ProcessoError::InvalidCharacters, "Processo contains invalid characters"},
       {ProcessoError::InvalidFormat, "Processo format must be #######-##.####.#.##.#### or 20 digits"},
       {ProcessoError::InvalidCheckDigits, "Processo check digits are invalid"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 // DD = 98 - (the other eighteen digits followed by 00, modulo 97): from 2 to 98.
 TEST(ProcessoLenient, ComputeCheckDigits) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::uint8_t> check;
-  };
-  const Row rows[] = {
+  const test::Row<std::optional<std::uint8_t>> rows[] = {
       {"0058967.2016.8.19.0000", 77},
       {"000000120108260100", 30},
       {"000000000000000000", 98},   // remainder 0
@@ -83,10 +60,7 @@ TEST(ProcessoLenient, ComputeCheckDigits) {
       {"00000000000000000", std::nullopt},
       {"0000000000000000000", std::nullopt},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(compute_check_digits(row.input), row.check);
-  }
+  test::expect_each(rows, compute_check_digits);
   const std::string_view valid[] = {"00000009800000000000", "00000009800000000097", "00000000200000000032",
                                     "00000001000000000094"};
   for (const std::string_view row : valid) {
@@ -133,21 +107,15 @@ TEST(ProcessoLenient, IsValidFormatAndRemoveSymbols) {
 }
 
 TEST(ProcessoGenerate, FixedSeedIsReproducibleAndWithinTheFields) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 10> segments{};
   std::array<int, 30> years{};
-  for (int i = 0; i < 6000; ++i) {
-    const Processo processo = generate_from(first);
-    SCOPED_TRACE(std::string(processo.as_str()));
-    EXPECT_EQ(processo, generate_from(second));
-    ASSERT_TRUE(parse(processo.as_str()).ok());
+  test::expect_reproducible_draws(7, 6000, generate_from, parse, [&](const Processo& processo) {
     const ProcessoFields f = processo.fields();
     ASSERT_GE(f.ano, 2000);
     ASSERT_LT(f.ano, 2030);
     ++years[f.ano - 2000u];
     ++segments[f.segmento];
-  }
+  });
   EXPECT_EQ(segments[0], 0);
   for (std::size_t j = 1; j < 10; ++j) EXPECT_GT(segments[j], 550) << "segment " << j;
   for (std::size_t y = 0; y < 30; ++y) EXPECT_GT(years[y], 120) << "year " << 2000 + y;

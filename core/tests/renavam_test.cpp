@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::renavam {
 namespace {
 
 // Errors come in quiva's order: length, characters, repeated digits, check digit.
 // There is no mask, so no separator is ever accepted strictly.
 TEST(RenavamParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<RenavamError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<RenavamError> rows[] = {
       {"00639884962", std::nullopt},
       {"639884962", std::nullopt},                      // a legacy code, zeros added
       {"12345678900", std::nullopt},
@@ -39,34 +37,17 @@ TEST(RenavamParse, ErrorOrder) {
       {"639884963", RenavamError::InvalidCheckDigit},
       {"12345678901", RenavamError::InvalidCheckDigit},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(RenavamParse, Messages) {
-  struct Row {
-    RenavamError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<RenavamError> rows[] = {
       {RenavamError::InvalidLength, "RENAVAM must contain exactly 11 digits, or 9 for a code issued before 2013"},
       {RenavamError::InvalidCharacters, "RENAVAM contains invalid characters"},
       {RenavamError::RepeatedDigits, "RENAVAM with all equal digits is invalid"},
       {RenavamError::InvalidCheckDigit, "RENAVAM check digit is invalid"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 TEST(RenavamValue, LegacyCodesGainTheirZeros) {
@@ -83,11 +64,7 @@ TEST(RenavamValue, LegacyCodesGainTheirZeros) {
 }
 
 TEST(RenavamLenient, IsValid) {
-  struct Row {
-    std::string_view input;
-    bool valid;
-  };
-  const Row rows[] = {
+  const test::Row<bool> rows[] = {
       {"00639884962", true},
       {"RENAVAM: 0063988496-2", true},
       {"63.988.496-2", true},
@@ -98,38 +75,22 @@ TEST(RenavamLenient, IsValid) {
       {"00639884961", false},
       {"", false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(is_valid(row.input), row.valid);
-  }
+  test::expect_each(rows, is_valid);
 }
 
 TEST(RenavamLenient, FormatAndRemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::string> formatted;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::FormatRow rows[] = {
       {"00639884962", "00639884962", "00639884962"},
       {"63.988.496-2", "00639884962", "639884962"},
       {"639884961", "00639884961", "639884961"},   // the check digit is not examined
       {"6398849620", std::nullopt, "6398849620"},
       {"", std::nullopt, ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(format(row.input), row.formatted);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_format_and_remove(rows, format, remove_symbols);
 }
 
 TEST(RenavamLenient, ComputeCheckDigit) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::uint8_t> check;
-  };
-  const Row rows[] = {
+  const test::Row<std::optional<std::uint8_t>> rows[] = {
       {"0063988496", 2},     // weighted sum 284
       {"63988496", 2},       // the legacy base, zeros added
       {"1234567890", 0},     // weighted sum 231, a multiple of 11
@@ -140,23 +101,14 @@ TEST(RenavamLenient, ComputeCheckDigit) {
       {"123456789", std::nullopt},
       {"12345678901", std::nullopt},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(compute_check_digit(row.input), row.check);
-  }
+  test::expect_each(rows, compute_check_digit);
 }
 
 TEST(RenavamGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<std::array<int, 10>, 11> counts{};
-  for (int i = 0; i < 5000; ++i) {
-    const Renavam renavam = generate_from(first);
-    SCOPED_TRACE(std::string(renavam.as_str()));
-    EXPECT_EQ(renavam, generate_from(second));
-    ASSERT_TRUE(parse(renavam.as_str()).ok());
+  test::expect_reproducible_draws(7, 5000, generate_from, parse, [&](const Renavam& renavam) {
     for (std::size_t j = 0; j < 11; ++j) ++counts[j][static_cast<std::size_t>(renavam.as_str()[j] - '0')];
-  }
+  });
   for (std::size_t j = 0; j < 10; ++j)
     for (const int count : counts[j]) EXPECT_GT(count, 400) << "position " << j;
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(is_valid(generate_string()));

@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::telefone {
 namespace {
 
 // Errors come in quiva's order: length, separators, characters, DDD, number. Each row
 // fails the earlier checks only if it should.
 TEST(TelefoneParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<TelefoneError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<TelefoneError> rows[] = {
       {"11912345678", std::nullopt},
       {"1131234567", std::nullopt},
       {"(11) 91234-5678", std::nullopt},
@@ -48,25 +46,11 @@ TEST(TelefoneParse, ErrorOrder) {
       {"(11) 9123-4567", TelefoneError::InvalidNumber},
       {"11012345678", TelefoneError::InvalidNumber},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(TelefoneParse, Messages) {
-  struct Row {
-    TelefoneError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<TelefoneError> rows[] = {
       {TelefoneError::InvalidLength, "Telefone must contain 10 or 11 digits with the DDD"},
       {TelefoneError::InvalidCharacters, "Telefone contains invalid characters"},
       {TelefoneError::InvalidFormat,
@@ -75,10 +59,7 @@ TEST(TelefoneParse, Messages) {
       {TelefoneError::InvalidNumber,
        "Telefone number must be 9 digits starting with 9 or 8 digits starting with 2 to 5"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
   EXPECT_EQ(name(TelefoneKind::Movel), "movel");
   EXPECT_EQ(name(TelefoneKind::Fixo), "fixo");
 }
@@ -231,36 +212,23 @@ TEST(TelefoneLenient, KindStateAndFormat) {
 }
 
 TEST(TelefoneLenient, RemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::Row<std::string_view> rows[] = {
       {"+55 (11) 91234-5678", "5511912345678"},
       {"(11) 3123-4567", "1131234567"},
       {"a\xC3\xA9+", ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_each(rows, remove_symbols);
 }
 
 TEST(TelefoneGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 100> by_ddd{};
   std::array<int, 2> by_kind{};
   std::array<int, 10> landline_first{};
-  for (int i = 0; i < 13400; ++i) {
-    const Telefone t = generate_from(first);
-    SCOPED_TRACE(std::string(t.as_str()));
-    EXPECT_EQ(t, generate_from(second));
-    ASSERT_TRUE(parse(t.as_str()).ok());
+  test::expect_reproducible_draws(7, 13400, generate_from, parse, [&](const Telefone& t) {
     ++by_ddd[t.ddd()];
     ++by_kind[static_cast<std::size_t>(t.kind())];
     if (t.kind() == TelefoneKind::Fixo) ++landline_first[static_cast<std::size_t>(t.as_str()[2] - '0')];
-  }
+  });
   for (const std::uint8_t ddd : ddds()) EXPECT_GT(by_ddd[ddd], 120) << static_cast<int>(ddd);
   EXPECT_GT(by_kind[0], 6200);
   EXPECT_GT(by_kind[1], 6200);

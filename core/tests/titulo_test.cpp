@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
+
 namespace quiva::titulo {
 namespace {
 
 // Errors come in quiva's order: length, separators, characters, UF code, check
 // digits. Each row fails the earlier checks only if it should.
 TEST(TituloParse, ErrorOrder) {
-  struct Row {
-    std::string_view input;
-    std::optional<TituloError> error;
-  };
-  const Row rows[] = {
+  const test::StrictRow<TituloError> rows[] = {
       {"004356870906", std::nullopt},
       {"0043 5687 0906", std::nullopt},
       {"", TituloError::InvalidLength},
@@ -39,35 +37,18 @@ TEST(TituloParse, ErrorOrder) {
       {"004356870907", TituloError::InvalidCheckDigits},  // second check digit wrong
       {"111111111111", TituloError::InvalidCheckDigits},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    const auto result = parse(row.input);
-    if (row.error) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), *row.error);
-    } else {
-      ASSERT_TRUE(result.ok());
-    }
-    EXPECT_EQ(is_valid_strict(row.input), row.error);
-  }
+  test::expect_strict(rows, parse, is_valid_strict);
 }
 
 TEST(TituloParse, Messages) {
-  struct Row {
-    TituloError error;
-    std::string_view text;
-  };
-  const Row rows[] = {
+  const test::MessageRow<TituloError> rows[] = {
       {TituloError::InvalidLength, "Título de eleitor must contain exactly 12 digits"},
       {TituloError::InvalidCharacters, "Título de eleitor contains invalid characters"},
       {TituloError::InvalidFormat, "Título de eleitor format must be #### #### #### or 12 digits"},
       {TituloError::InvalidUfCode, "Título de eleitor UF code must be 01 to 28"},
       {TituloError::InvalidCheckDigits, "Título de eleitor check digits are invalid"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(message(row.error), row.text);
-  }
+  test::expect_messages(rows, message);
 }
 
 // Worked examples of the TSE rule, and the SP/MG rule: a remainder of 0 gives 1 for
@@ -156,12 +137,7 @@ TEST(TituloLenient, IsValidAndUf) {
 }
 
 TEST(TituloLenient, FormatAndRemoveSymbols) {
-  struct Row {
-    std::string_view input;
-    std::optional<std::string> formatted;
-    std::string_view kept;
-  };
-  const Row rows[] = {
+  const test::FormatRow rows[] = {
       {"004356870906", "0043 5687 0906", "004356870906"},
       {"0043.5687.09-06", "0043 5687 0906", "004356870906"},
       {"004356879999", "0043 5687 9999", "004356879999"},   // code and check digits not examined
@@ -169,11 +145,7 @@ TEST(TituloLenient, FormatAndRemoveSymbols) {
       {"0043568709061", std::nullopt, "0043568709061"},
       {"a\xC3\xA9", std::nullopt, ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.input);
-    EXPECT_EQ(format(row.input), row.formatted);
-    EXPECT_EQ(remove_symbols(row.input), row.kept);
-  }
+  test::expect_format_and_remove(rows, format, remove_symbols);
 }
 
 TEST(TituloLenient, ComputeCheckDigitsNeedsTenDigitsAndACode) {
@@ -185,18 +157,12 @@ TEST(TituloLenient, ComputeCheckDigitsNeedsTenDigitsAndACode) {
 }
 
 TEST(TituloGenerate, FixedSeedIsReproducibleAndSpread) {
-  RandomSource first = RandomSource::from_seed(7);
-  RandomSource second = RandomSource::from_seed(7);
   std::array<int, 29> codes{};
   std::array<std::array<int, 10>, 8> digits{};
-  for (int i = 0; i < 5600; ++i) {
-    const Titulo titulo = generate_from(first);
-    SCOPED_TRACE(std::string(titulo.as_str()));
-    EXPECT_EQ(titulo, generate_from(second));
-    ASSERT_TRUE(parse(titulo.as_str()).ok());
+  test::expect_reproducible_draws(7, 5600, generate_from, parse, [&](const Titulo& titulo) {
     ++codes[titulo.uf_code()];
     for (std::size_t j = 0; j < 8; ++j) ++digits[j][static_cast<std::size_t>(titulo.as_str()[j] - '0')];
-  }
+  });
   EXPECT_EQ(codes[0], 0);
   for (std::size_t code = 1; code <= 28; ++code) EXPECT_GT(codes[code], 120) << "code " << code;
   for (std::size_t j = 0; j < 8; ++j)

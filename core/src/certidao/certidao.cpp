@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "../document.hpp"
 #include "../layout.hpp"
 #include "quiva/text.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 using layout::digit_char;
 using layout::digit_value;
-using layout::LayoutError;
 
 constexpr std::size_t LENGTH = 32;
 constexpr std::size_t BASE_LENGTH = 30;
@@ -62,10 +62,7 @@ constexpr std::array<std::string_view, 4> MESSAGES = {
 // The weighted sum modulo eleven; 10 gives 1.
 template <std::size_t N, std::size_t M>
 constexpr std::uint8_t digit_from(const std::array<char, M>& digits, const std::array<std::uint32_t, N>& weights) noexcept {
-  static_assert(M >= N);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < N; ++i) sum += digit_value(digits[i]) * weights[i];
-  const std::uint32_t r = sum % 11;
+  const std::uint32_t r = layout::weighted_sum(digits, weights) % 11;
   return static_cast<std::uint8_t>(r == 10 ? 1 : r);
 }
 
@@ -85,7 +82,7 @@ static_assert(check_digits_of(std::array<char, 30>{'1', '0', '4', '5', '3', '9',
                                                    '0', '2', '1', '0', '0', '0', '0', '1', '2', '3'}) ==
               CheckDigits{2, 1});
 
-constexpr bool digits_are_valid(const Digits& digits) noexcept {
+constexpr bool check_digits_match(const Digits& digits) noexcept {
   const auto [d1, d2] = check_digits_of(digits);
   return digits[BASE_LENGTH] == digit_char(d1) && digits[BASE_LENGTH + 1] == digit_char(d2);
 }
@@ -107,14 +104,18 @@ constexpr CertidaoFields fields_of(const Digits& digits) noexcept {
           number_at(digits, TERMO_AT, 7)};
 }
 
-constexpr CertidaoError error_of(LayoutError error) noexcept {
-  switch (error) {
-    case LayoutError::Length: return CertidaoError::InvalidLength;
-    case LayoutError::Format: return CertidaoError::InvalidFormat;
-    case LayoutError::Characters: break;
+struct CertidaoDocument {
+  using Value = Certidao;
+  using Error = CertidaoError;
+  static constexpr std::size_t LENGTH = certidao::LENGTH;
+  static constexpr std::string_view MASK = certidao::MASK;
+
+  static constexpr std::optional<CertidaoError> rule_error(const Digits& digits) noexcept {
+    if (!check_digits_match(digits)) return CertidaoError::InvalidCheckDigits;
+    return std::nullopt;
   }
-  return CertidaoError::InvalidCharacters;
-}
+  static Certidao make(const Digits& digits) noexcept { return CertidaoBuilder::make(digits); }
+};
 
 // Writes `value` as `count` digits at `at`.
 void put_number(Digits& digits, std::size_t at, std::size_t count, std::uint32_t value) noexcept {
@@ -128,11 +129,7 @@ void put_number(Digits& digits, std::size_t at, std::size_t count, std::uint32_t
 
 std::string_view message(CertidaoError error) noexcept { return MESSAGES[static_cast<std::size_t>(error)]; }
 
-std::string Certidao::formatted() const {
-  std::string out(FORMATTED_LENGTH, '\0');
-  layout::write_masked(digits_, MASK, out);
-  return out;
-}
+std::string Certidao::formatted() const { return document::formatted<CertidaoDocument>(digits_); }
 
 CertidaoFields Certidao::fields() const noexcept { return fields_of(digits_); }
 
@@ -143,41 +140,26 @@ CheckDigits Certidao::check_digits() const noexcept {
 std::ostream& operator<<(std::ostream& out, const Certidao& certidao) { return out << certidao.formatted(); }
 
 Result<Certidao, CertidaoError> parse(std::string_view text) noexcept {
-  Digits digits{};
-  if (const auto error = layout::read_strict(text, MASK, digits)) return error_of(*error);
-  if (!digits_are_valid(digits)) return CertidaoError::InvalidCheckDigits;
-  return CertidaoBuilder::make(digits);
+  return document::parse<CertidaoDocument>(text);
 }
 
-bool is_valid(std::string_view text) noexcept {
-  Digits digits{};
-  return collect_ascii_digits(text, digits) == LENGTH && digits_are_valid(digits);
-}
+bool is_valid(std::string_view text) noexcept { return document::is_valid<CertidaoDocument>(text); }
 
 std::optional<CertidaoError> is_valid_strict(std::string_view text) noexcept {
-  const auto result = parse(text);
-  if (result.ok()) return std::nullopt;
-  return result.error();
+  return document::is_valid_strict<CertidaoDocument>(text);
 }
 
 std::optional<CertidaoFields> fields(std::string_view text) noexcept {
   Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH || !digits_are_valid(digits)) return std::nullopt;
+  if (!document::read_valid<CertidaoDocument>(text, digits)) return std::nullopt;
   return fields_of(digits);
 }
 
 bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
-  Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return false;
-  layout::write_masked(digits, MASK, out);
-  return true;
+  return document::format_into<CertidaoDocument>(text, out);
 }
 
-std::optional<std::string> format(std::string_view text) {
-  std::array<char, FORMATTED_LENGTH> out{};
-  if (!format_into(text, out)) return std::nullopt;
-  return std::string(out.data(), out.size());
-}
+std::optional<std::string> format(std::string_view text) { return document::format<CertidaoDocument>(text); }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
@@ -203,10 +185,7 @@ Certidao generate_from(RandomSource& source) {
   return CertidaoBuilder::make(digits);
 }
 
-Certidao generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Certidao generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "../document.hpp"
 #include "../layout.hpp"
 #include "quiva/text.hpp"
 
@@ -23,6 +24,9 @@ using layout::digit_value;
 
 constexpr std::size_t LENGTH = 11;
 constexpr std::size_t BASE_LENGTH = 9;
+// Written as the bare digits: the mask has no separators.
+constexpr std::string_view MASK = "###########";
+static_assert(MASK.size() == LENGTH && layout::digit_slots(MASK) == LENGTH);
 
 using Digits = std::array<char, LENGTH>;
 
@@ -40,15 +44,8 @@ constexpr std::array<std::string_view, 4> MESSAGES = {
 
 template <std::size_t N>
 constexpr CheckDigits check_digits_of(const std::array<char, N>& digits) noexcept {
-  static_assert(N >= BASE_LENGTH);
-  std::uint32_t first = 0;
-  std::uint32_t second = 0;
-  for (std::size_t i = 0; i < BASE_LENGTH; ++i) {
-    first += digit_value(digits[i]) * FIRST_DIGIT_WEIGHTS[i];
-    second += digit_value(digits[i]) * SECOND_DIGIT_WEIGHTS[i];
-  }
-  const std::uint32_t r1 = first % 11;
-  std::uint32_t r2 = second % 11;
+  const std::uint32_t r1 = layout::weighted_sum(digits, FIRST_DIGIT_WEIGHTS) % 11;
+  std::uint32_t r2 = layout::weighted_sum(digits, SECOND_DIGIT_WEIGHTS) % 11;
   // Adding 11 before taking 2 keeps the wrap below 0 in unsigned arithmetic.
   if (r1 == 10) r2 = (r2 + 11 - SECOND_DIGIT_DECREMENT) % 11;
   return {static_cast<std::uint8_t>(r1 >= 10 ? 0 : r1), static_cast<std::uint8_t>(r2 >= 10 ? 0 : r2)};
@@ -62,9 +59,19 @@ constexpr bool check_digits_match(const Digits& digits) noexcept {
   return digits[9] == digit_char(d1) && digits[10] == digit_char(d2);
 }
 
-constexpr bool digits_are_valid(const Digits& digits) noexcept {
-  return !all_equal(digits) && check_digits_match(digits);
-}
+struct CnhDocument {
+  using Value = Cnh;
+  using Error = CnhError;
+  static constexpr std::size_t LENGTH = cnh::LENGTH;
+  static constexpr std::string_view MASK = cnh::MASK;
+
+  static constexpr std::optional<CnhError> rule_error(const Digits& digits) noexcept {
+    if (all_equal(digits)) return CnhError::RepeatedDigits;
+    if (!check_digits_match(digits)) return CnhError::InvalidCheckDigits;
+    return std::nullopt;
+  }
+  static Cnh make(const Digits& digits) noexcept { return CnhBuilder::make(digits); }
+};
 
 }  // namespace
 
@@ -74,39 +81,19 @@ CheckDigits Cnh::check_digits() const noexcept { return {digit_value(digits_[9])
 
 std::ostream& operator<<(std::ostream& out, const Cnh& cnh) { return out << cnh.as_str(); }
 
-Result<Cnh, CnhError> parse(std::string_view text) noexcept {
-  Digits digits{};
-  if (text.size() != LENGTH) return CnhError::InvalidLength;
-  if (!all_ascii_digits(text)) return CnhError::InvalidCharacters;
-  std::copy(text.begin(), text.end(), digits.begin());
-  if (all_equal(digits)) return CnhError::RepeatedDigits;
-  if (!check_digits_match(digits)) return CnhError::InvalidCheckDigits;
-  return CnhBuilder::make(digits);
-}
+Result<Cnh, CnhError> parse(std::string_view text) noexcept { return document::parse<CnhDocument>(text); }
 
-bool is_valid(std::string_view text) noexcept {
-  Digits digits{};
-  return collect_ascii_digits(text, digits) == LENGTH && digits_are_valid(digits);
-}
+bool is_valid(std::string_view text) noexcept { return document::is_valid<CnhDocument>(text); }
 
 std::optional<CnhError> is_valid_strict(std::string_view text) noexcept {
-  const auto result = parse(text);
-  if (result.ok()) return std::nullopt;
-  return result.error();
+  return document::is_valid_strict<CnhDocument>(text);
 }
 
 bool format_into(std::string_view text, std::span<char, LENGTH> out) noexcept {
-  Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return false;
-  std::copy(digits.begin(), digits.end(), out.begin());
-  return true;
+  return document::format_into<CnhDocument>(text, out);
 }
 
-std::optional<std::string> format(std::string_view text) {
-  std::array<char, LENGTH> out{};
-  if (!format_into(text, out)) return std::nullopt;
-  return std::string(out.data(), out.size());
-}
+std::optional<std::string> format(std::string_view text) { return document::format<CnhDocument>(text); }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
@@ -127,10 +114,7 @@ Cnh generate_from(RandomSource& source) {
   return CnhBuilder::make(digits);
 }
 
-Cnh generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Cnh generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

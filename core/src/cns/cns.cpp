@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "../document.hpp"
 #include "../layout.hpp"
 #include "quiva/text.hpp"
 
@@ -19,7 +20,6 @@ namespace {
 
 using layout::digit_char;
 using layout::digit_value;
-using layout::LayoutError;
 
 constexpr std::size_t LENGTH = 15;
 constexpr std::size_t PIS_LENGTH = 11;
@@ -83,19 +83,20 @@ constexpr bool rule_matches(CnsKind kind, const Digits& digits) noexcept {
   return kind == CnsKind::Definitivo ? definitivo_matches(digits) : provisorio_matches(digits);
 }
 
-constexpr bool digits_are_valid(const Digits& digits) noexcept {
-  const auto kind = kind_of_first(digits[0]);
-  return kind && rule_matches(*kind, digits);
-}
+struct CnsDocument {
+  using Value = Cns;
+  using Error = CnsError;
+  static constexpr std::size_t LENGTH = cns::LENGTH;
+  static constexpr std::string_view MASK = cns::MASK;
 
-constexpr CnsError error_of(LayoutError error) noexcept {
-  switch (error) {
-    case LayoutError::Length: return CnsError::InvalidLength;
-    case LayoutError::Format: return CnsError::InvalidFormat;
-    case LayoutError::Characters: break;
+  static constexpr std::optional<CnsError> rule_error(const Digits& digits) noexcept {
+    const auto kind = kind_of_first(digits[0]);
+    if (!kind) return CnsError::InvalidFirstDigit;
+    if (!rule_matches(*kind, digits)) return CnsError::InvalidCheckDigits;
+    return std::nullopt;
   }
-  return CnsError::InvalidCharacters;
-}
+  static Cns make(const Digits& digits) noexcept { return CnsBuilder::make(digits); }
+};
 
 }  // namespace
 
@@ -103,11 +104,7 @@ std::string_view message(CnsError error) noexcept { return MESSAGES[static_cast<
 
 std::string_view name(CnsKind kind) noexcept { return kind == CnsKind::Definitivo ? "definitivo" : "provisorio"; }
 
-std::string Cns::formatted() const {
-  std::string out(FORMATTED_LENGTH, '\0');
-  layout::write_masked(digits_, MASK, out);
-  return out;
-}
+std::string Cns::formatted() const { return document::formatted<CnsDocument>(digits_); }
 
 CnsKind Cns::kind() const noexcept {
   return digits_[0] == '1' || digits_[0] == '2' ? CnsKind::Definitivo : CnsKind::Provisorio;
@@ -115,44 +112,25 @@ CnsKind Cns::kind() const noexcept {
 
 std::ostream& operator<<(std::ostream& out, const Cns& cns) { return out << cns.formatted(); }
 
-Result<Cns, CnsError> parse(std::string_view text) noexcept {
-  Digits digits{};
-  if (const auto error = layout::read_strict(text, MASK, digits)) return error_of(*error);
-  const auto kind = kind_of_first(digits[0]);
-  if (!kind) return CnsError::InvalidFirstDigit;
-  if (!rule_matches(*kind, digits)) return CnsError::InvalidCheckDigits;
-  return CnsBuilder::make(digits);
-}
+Result<Cns, CnsError> parse(std::string_view text) noexcept { return document::parse<CnsDocument>(text); }
 
-bool is_valid(std::string_view text) noexcept {
-  Digits digits{};
-  return collect_ascii_digits(text, digits) == LENGTH && digits_are_valid(digits);
-}
+bool is_valid(std::string_view text) noexcept { return document::is_valid<CnsDocument>(text); }
 
 std::optional<CnsError> is_valid_strict(std::string_view text) noexcept {
-  const auto result = parse(text);
-  if (result.ok()) return std::nullopt;
-  return result.error();
+  return document::is_valid_strict<CnsDocument>(text);
 }
 
 std::optional<CnsKind> kind(std::string_view text) noexcept {
   Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH || !digits_are_valid(digits)) return std::nullopt;
+  if (!document::read_valid<CnsDocument>(text, digits)) return std::nullopt;
   return kind_of_first(digits[0]);
 }
 
 bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
-  Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return false;
-  layout::write_masked(digits, MASK, out);
-  return true;
+  return document::format_into<CnsDocument>(text, out);
 }
 
-std::optional<std::string> format(std::string_view text) {
-  std::array<char, FORMATTED_LENGTH> out{};
-  if (!format_into(text, out)) return std::nullopt;
-  return std::string(out.data(), out.size());
-}
+std::optional<std::string> format(std::string_view text) { return document::format<CnsDocument>(text); }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
@@ -188,10 +166,7 @@ Cns generate_from(RandomSource& source) {
   return generate_for_kind_from(source, first <= '2' ? CnsKind::Definitivo : CnsKind::Provisorio);
 }
 
-Cns generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Cns generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

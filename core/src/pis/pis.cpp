@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "../document.hpp"
 #include "../layout.hpp"
 #include "quiva/text.hpp"
 
@@ -19,7 +20,6 @@ namespace {
 using layout::all_equal;
 using layout::digit_char;
 using layout::digit_value;
-using layout::LayoutError;
 
 constexpr std::size_t LENGTH = 11;
 constexpr std::size_t BASE_LENGTH = 10;
@@ -42,72 +42,48 @@ constexpr std::array<std::string_view, 5> MESSAGES = {
 // Eleven minus the weighted sum modulo eleven; 10 and 11 give 0.
 template <std::size_t N>
 constexpr std::uint8_t check_digit_of(const std::array<char, N>& digits) noexcept {
-  static_assert(N >= BASE_LENGTH);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < BASE_LENGTH; ++i) sum += digit_value(digits[i]) * WEIGHTS[i];
-  const std::uint32_t d = 11 - sum % 11;
+  const std::uint32_t d = 11 - layout::weighted_sum(digits, WEIGHTS) % 11;
   return static_cast<std::uint8_t>(d >= 10 ? 0 : d);
 }
 
 // 123.45678.91-9: weighted sum 233, remainder 2.
 static_assert(check_digit_of(std::array<char, 10>{'1', '2', '3', '4', '5', '6', '7', '8', '9', '1'}) == 9);
 
-constexpr bool digits_are_valid(const Digits& digits) noexcept {
-  return !all_equal(digits) && digits[BASE_LENGTH] == digit_char(check_digit_of(digits));
-}
+struct PisDocument {
+  using Value = Pis;
+  using Error = PisError;
+  static constexpr std::size_t LENGTH = pis::LENGTH;
+  static constexpr std::string_view MASK = pis::MASK;
 
-constexpr PisError error_of(LayoutError error) noexcept {
-  switch (error) {
-    case LayoutError::Length: return PisError::InvalidLength;
-    case LayoutError::Format: return PisError::InvalidFormat;
-    case LayoutError::Characters: break;
+  static constexpr std::optional<PisError> rule_error(const Digits& digits) noexcept {
+    if (all_equal(digits)) return PisError::RepeatedDigits;
+    if (digits[BASE_LENGTH] != digit_char(check_digit_of(digits))) return PisError::InvalidCheckDigit;
+    return std::nullopt;
   }
-  return PisError::InvalidCharacters;
-}
+  static Pis make(const Digits& digits) noexcept { return PisBuilder::make(digits); }
+};
 
 }  // namespace
 
 std::string_view message(PisError error) noexcept { return MESSAGES[static_cast<std::size_t>(error)]; }
 
-std::string Pis::formatted() const {
-  std::string out(FORMATTED_LENGTH, '\0');
-  layout::write_masked(digits_, MASK, out);
-  return out;
-}
+std::string Pis::formatted() const { return document::formatted<PisDocument>(digits_); }
 
 std::ostream& operator<<(std::ostream& out, const Pis& pis) { return out << pis.formatted(); }
 
-Result<Pis, PisError> parse(std::string_view text) noexcept {
-  Digits digits{};
-  if (const auto error = layout::read_strict(text, MASK, digits)) return error_of(*error);
-  if (all_equal(digits)) return PisError::RepeatedDigits;
-  if (digits[BASE_LENGTH] != digit_char(check_digit_of(digits))) return PisError::InvalidCheckDigit;
-  return PisBuilder::make(digits);
-}
+Result<Pis, PisError> parse(std::string_view text) noexcept { return document::parse<PisDocument>(text); }
 
-bool is_valid(std::string_view text) noexcept {
-  Digits digits{};
-  return collect_ascii_digits(text, digits) == LENGTH && digits_are_valid(digits);
-}
+bool is_valid(std::string_view text) noexcept { return document::is_valid<PisDocument>(text); }
 
 std::optional<PisError> is_valid_strict(std::string_view text) noexcept {
-  const auto result = parse(text);
-  if (result.ok()) return std::nullopt;
-  return result.error();
+  return document::is_valid_strict<PisDocument>(text);
 }
 
 bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
-  Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return false;
-  layout::write_masked(digits, MASK, out);
-  return true;
+  return document::format_into<PisDocument>(text, out);
 }
 
-std::optional<std::string> format(std::string_view text) {
-  std::array<char, FORMATTED_LENGTH> out{};
-  if (!format_into(text, out)) return std::nullopt;
-  return std::string(out.data(), out.size());
-}
+std::optional<std::string> format(std::string_view text) { return document::format<PisDocument>(text); }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
@@ -128,10 +104,7 @@ Pis generate_from(RandomSource& source) {
   return PisBuilder::make(digits);
 }
 
-Pis generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Pis generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

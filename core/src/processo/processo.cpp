@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "../document.hpp"
 #include "../layout.hpp"
 #include "quiva/text.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 using layout::digit_char;
 using layout::digit_value;
-using layout::LayoutError;
 
 constexpr std::size_t LENGTH = 20;
 constexpr std::size_t BASE_LENGTH = 18;
@@ -89,14 +89,18 @@ static_assert(check_digits_of(digits_of("00000010020108260100")) == 30);
 static_assert(check_digits_match(digits_of("00000013020108260100")));
 static_assert(!check_digits_match(digits_of("00000013120108260100")));
 
-constexpr ProcessoError error_of(LayoutError error) noexcept {
-  switch (error) {
-    case LayoutError::Length: return ProcessoError::InvalidLength;
-    case LayoutError::Format: return ProcessoError::InvalidFormat;
-    case LayoutError::Characters: break;
+struct ProcessoDocument {
+  using Value = Processo;
+  using Error = ProcessoError;
+  static constexpr std::size_t LENGTH = processo::LENGTH;
+  static constexpr std::string_view MASK = processo::MASK;
+
+  static constexpr std::optional<ProcessoError> rule_error(const Digits& digits) noexcept {
+    if (!check_digits_match(digits)) return ProcessoError::InvalidCheckDigits;
+    return std::nullopt;
   }
-  return ProcessoError::InvalidCharacters;
-}
+  static Processo make(const Digits& digits) noexcept { return ProcessoBuilder::make(digits); }
+};
 
 ProcessoFields fields_of(const Digits& digits) noexcept {
   return {number_at(digits, SEQUENCIAL_AT, 7),
@@ -111,52 +115,33 @@ ProcessoFields fields_of(const Digits& digits) noexcept {
 
 std::string_view message(ProcessoError error) noexcept { return MESSAGES[static_cast<std::size_t>(error)]; }
 
-std::string Processo::formatted() const {
-  std::string out(FORMATTED_LENGTH, '\0');
-  layout::write_masked(digits_, MASK, out);
-  return out;
-}
+std::string Processo::formatted() const { return document::formatted<ProcessoDocument>(digits_); }
 
 ProcessoFields Processo::fields() const noexcept { return fields_of(digits_); }
 
 std::ostream& operator<<(std::ostream& out, const Processo& processo) { return out << processo.formatted(); }
 
 Result<Processo, ProcessoError> parse(std::string_view text) noexcept {
-  Digits digits{};
-  if (const auto error = layout::read_strict(text, MASK, digits)) return error_of(*error);
-  if (!check_digits_match(digits)) return ProcessoError::InvalidCheckDigits;
-  return ProcessoBuilder::make(digits);
+  return document::parse<ProcessoDocument>(text);
 }
 
-bool is_valid(std::string_view text) noexcept {
-  Digits digits{};
-  return collect_ascii_digits(text, digits) == LENGTH && check_digits_match(digits);
-}
+bool is_valid(std::string_view text) noexcept { return document::is_valid<ProcessoDocument>(text); }
 
 std::optional<ProcessoError> is_valid_strict(std::string_view text) noexcept {
-  const auto result = parse(text);
-  if (result.ok()) return std::nullopt;
-  return result.error();
+  return document::is_valid_strict<ProcessoDocument>(text);
 }
 
 std::optional<ProcessoFields> fields(std::string_view text) noexcept {
   Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH || !check_digits_match(digits)) return std::nullopt;
+  if (!document::read_valid<ProcessoDocument>(text, digits)) return std::nullopt;
   return fields_of(digits);
 }
 
 bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
-  Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return false;
-  layout::write_masked(digits, MASK, out);
-  return true;
+  return document::format_into<ProcessoDocument>(text, out);
 }
 
-std::optional<std::string> format(std::string_view text) {
-  std::array<char, FORMATTED_LENGTH> out{};
-  if (!format_into(text, out)) return std::nullopt;
-  return std::string(out.data(), out.size());
-}
+std::optional<std::string> format(std::string_view text) { return document::format<ProcessoDocument>(text); }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
@@ -181,10 +166,7 @@ Processo generate_from(RandomSource& source) {
   return ProcessoBuilder::make(digits);
 }
 
-Processo generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Processo generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

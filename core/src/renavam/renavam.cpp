@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "../document.hpp"
 #include "../layout.hpp"
 #include "quiva/text.hpp"
 
@@ -25,6 +26,9 @@ constexpr std::size_t LENGTH = 11;
 constexpr std::size_t LEGACY_LENGTH = 9;
 constexpr std::size_t BASE_LENGTH = 10;
 constexpr std::size_t LEGACY_BASE_LENGTH = 8;
+// Written as the bare digits: the mask has no separators.
+constexpr std::string_view MASK = "###########";
+static_assert(MASK.size() == LENGTH && layout::digit_slots(MASK) == LENGTH);
 
 using Digits = std::array<char, LENGTH>;
 
@@ -42,19 +46,12 @@ constexpr std::array<std::string_view, 4> MESSAGES = {
 // The weighted sum times ten, modulo eleven; a remainder of 10 gives 0.
 template <std::size_t N>
 constexpr std::uint8_t check_digit_of(const std::array<char, N>& digits) noexcept {
-  static_assert(N >= BASE_LENGTH);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < BASE_LENGTH; ++i) sum += digit_value(digits[i]) * WEIGHTS[i];
-  const std::uint32_t r = (sum * 10) % 11;
+  const std::uint32_t r = (layout::weighted_sum(digits, WEIGHTS) * 10) % 11;
   return static_cast<std::uint8_t>(r == 10 ? 0 : r);
 }
 
 // The legacy 63988496-2, widened: weighted sum 284, times ten 2840, remainder 2.
 static_assert(check_digit_of(std::array<char, 10>{'0', '0', '6', '3', '9', '8', '8', '4', '9', '6'}) == 2);
-
-constexpr bool digits_are_valid(const Digits& digits) noexcept {
-  return !all_equal(digits) && digits[BASE_LENGTH] == digit_char(check_digit_of(digits));
-}
 
 // 11 digits as they are, 9 moved right behind two zeros; false for other counts.
 constexpr bool widen(std::size_t count, Digits& digits) noexcept {
@@ -65,9 +62,30 @@ constexpr bool widen(std::size_t count, Digits& digits) noexcept {
   return true;
 }
 
-bool read_lenient(std::string_view text, Digits& digits) noexcept {
-  return widen(collect_ascii_digits(text, digits), digits);
-}
+// The strict and lenient readings take the legacy nine digits as well, widened.
+struct RenavamDocument {
+  using Value = Renavam;
+  using Error = RenavamError;
+  static constexpr std::size_t LENGTH = renavam::LENGTH;
+  static constexpr std::string_view MASK = renavam::MASK;
+
+  static std::optional<RenavamError> read_strict(std::string_view text, Digits& digits) noexcept {
+    if (text.size() != LENGTH && text.size() != LEGACY_LENGTH) return RenavamError::InvalidLength;
+    if (!all_ascii_digits(text)) return RenavamError::InvalidCharacters;
+    std::copy(text.begin(), text.end(), digits.begin());
+    widen(text.size(), digits);
+    return std::nullopt;
+  }
+  static bool read_lenient(std::string_view text, Digits& digits) noexcept {
+    return widen(collect_ascii_digits(text, digits), digits);
+  }
+  static constexpr std::optional<RenavamError> rule_error(const Digits& digits) noexcept {
+    if (all_equal(digits)) return RenavamError::RepeatedDigits;
+    if (digits[BASE_LENGTH] != digit_char(check_digit_of(digits))) return RenavamError::InvalidCheckDigit;
+    return std::nullopt;
+  }
+  static Renavam make(const Digits& digits) noexcept { return RenavamBuilder::make(digits); }
+};
 
 }  // namespace
 
@@ -76,39 +94,20 @@ std::string_view message(RenavamError error) noexcept { return MESSAGES[static_c
 std::ostream& operator<<(std::ostream& out, const Renavam& renavam) { return out << renavam.as_str(); }
 
 Result<Renavam, RenavamError> parse(std::string_view text) noexcept {
-  Digits digits{};
-  if (text.size() != LENGTH && text.size() != LEGACY_LENGTH) return RenavamError::InvalidLength;
-  if (!all_ascii_digits(text)) return RenavamError::InvalidCharacters;
-  std::copy(text.begin(), text.end(), digits.begin());
-  widen(text.size(), digits);
-  if (all_equal(digits)) return RenavamError::RepeatedDigits;
-  if (digits[BASE_LENGTH] != digit_char(check_digit_of(digits))) return RenavamError::InvalidCheckDigit;
-  return RenavamBuilder::make(digits);
+  return document::parse<RenavamDocument>(text);
 }
 
-bool is_valid(std::string_view text) noexcept {
-  Digits digits{};
-  return read_lenient(text, digits) && digits_are_valid(digits);
-}
+bool is_valid(std::string_view text) noexcept { return document::is_valid<RenavamDocument>(text); }
 
 std::optional<RenavamError> is_valid_strict(std::string_view text) noexcept {
-  const auto result = parse(text);
-  if (result.ok()) return std::nullopt;
-  return result.error();
+  return document::is_valid_strict<RenavamDocument>(text);
 }
 
 bool format_into(std::string_view text, std::span<char, LENGTH> out) noexcept {
-  Digits digits{};
-  if (!read_lenient(text, digits)) return false;
-  std::copy(digits.begin(), digits.end(), out.begin());
-  return true;
+  return document::format_into<RenavamDocument>(text, out);
 }
 
-std::optional<std::string> format(std::string_view text) {
-  std::array<char, LENGTH> out{};
-  if (!format_into(text, out)) return std::nullopt;
-  return std::string(out.data(), out.size());
-}
+std::optional<std::string> format(std::string_view text) { return document::format<RenavamDocument>(text); }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
@@ -134,10 +133,7 @@ Renavam generate_from(RandomSource& source) {
   return RenavamBuilder::make(digits);
 }
 
-Renavam generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Renavam generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "../document.hpp"
 #include "../layout.hpp"
 #include "quiva/text.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 using layout::digit_char;
 using layout::digit_value;
-using layout::LayoutError;
 
 constexpr std::size_t LENGTH = 12;
 constexpr std::size_t SEQUENCE_LENGTH = 8;
@@ -87,8 +87,7 @@ template <std::size_t N>
 constexpr CheckDigits check_digits_of(const std::array<char, N>& digits) noexcept {
   static_assert(N >= BASE_LENGTH);
   const std::uint8_t code = code_of(digits);
-  std::uint32_t sequence = 0;
-  for (std::size_t i = 0; i < SEQUENCE_LENGTH; ++i) sequence += digit_value(digits[i]) * SEQUENCE_WEIGHTS[i];
+  const std::uint32_t sequence = layout::weighted_sum(digits, SEQUENCE_WEIGHTS);
   const std::uint8_t d1 = digit_from_sum(sequence, code);
   const std::uint32_t second =
       digit_value(digits[8]) * CODE_WEIGHTS[0] + digit_value(digits[9]) * CODE_WEIGHTS[1] + d1 * CODE_WEIGHTS[2];
@@ -104,18 +103,19 @@ constexpr bool check_digits_match(const Digits& digits) noexcept {
   return digits[10] == digit_char(d1) && digits[11] == digit_char(d2);
 }
 
-constexpr bool digits_are_valid(const Digits& digits) noexcept {
-  return code_in_range(code_of(digits)) && check_digits_match(digits);
-}
+struct TituloDocument {
+  using Value = Titulo;
+  using Error = TituloError;
+  static constexpr std::size_t LENGTH = titulo::LENGTH;
+  static constexpr std::string_view MASK = titulo::MASK;
 
-constexpr TituloError error_of(LayoutError error) noexcept {
-  switch (error) {
-    case LayoutError::Length: return TituloError::InvalidLength;
-    case LayoutError::Format: return TituloError::InvalidFormat;
-    case LayoutError::Characters: break;
+  static constexpr std::optional<TituloError> rule_error(const Digits& digits) noexcept {
+    if (!code_in_range(code_of(digits))) return TituloError::InvalidUfCode;
+    if (!check_digits_match(digits)) return TituloError::InvalidCheckDigits;
+    return std::nullopt;
   }
-  return TituloError::InvalidCharacters;
-}
+  static Titulo make(const Digits& digits) noexcept { return TituloBuilder::make(digits); }
+};
 
 Titulo complete(Digits digits) noexcept {
   const auto [d1, d2] = check_digits_of(digits);
@@ -143,11 +143,7 @@ std::optional<State> state_of_uf_code(std::uint8_t code) noexcept {
 
 std::uint8_t uf_code_of(State state) noexcept { return CODE_OF_STATE[state.index()]; }
 
-std::string Titulo::formatted() const {
-  std::string out(FORMATTED_LENGTH, '\0');
-  layout::write_masked(digits_, MASK, out);
-  return out;
-}
+std::string Titulo::formatted() const { return document::formatted<TituloDocument>(digits_); }
 
 std::uint8_t Titulo::uf_code() const noexcept { return code_of(digits_); }
 
@@ -155,43 +151,25 @@ CheckDigits Titulo::check_digits() const noexcept { return {digit_value(digits_[
 
 std::ostream& operator<<(std::ostream& out, const Titulo& titulo) { return out << titulo.formatted(); }
 
-Result<Titulo, TituloError> parse(std::string_view text) noexcept {
-  Digits digits{};
-  if (const auto error = layout::read_strict(text, MASK, digits)) return error_of(*error);
-  if (!code_in_range(code_of(digits))) return TituloError::InvalidUfCode;
-  if (!check_digits_match(digits)) return TituloError::InvalidCheckDigits;
-  return TituloBuilder::make(digits);
-}
+Result<Titulo, TituloError> parse(std::string_view text) noexcept { return document::parse<TituloDocument>(text); }
 
-bool is_valid(std::string_view text) noexcept {
-  Digits digits{};
-  return collect_ascii_digits(text, digits) == LENGTH && digits_are_valid(digits);
-}
+bool is_valid(std::string_view text) noexcept { return document::is_valid<TituloDocument>(text); }
 
 std::optional<TituloError> is_valid_strict(std::string_view text) noexcept {
-  const auto result = parse(text);
-  if (result.ok()) return std::nullopt;
-  return result.error();
+  return document::is_valid_strict<TituloDocument>(text);
 }
 
 std::optional<State> uf(std::string_view text) noexcept {
   Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH || !digits_are_valid(digits)) return std::nullopt;
+  if (!document::read_valid<TituloDocument>(text, digits)) return std::nullopt;
   return state_of_uf_code(code_of(digits));
 }
 
 bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
-  Digits digits{};
-  if (collect_ascii_digits(text, digits) != LENGTH) return false;
-  layout::write_masked(digits, MASK, out);
-  return true;
+  return document::format_into<TituloDocument>(text, out);
 }
 
-std::optional<std::string> format(std::string_view text) {
-  std::array<char, FORMATTED_LENGTH> out{};
-  if (!format_into(text, out)) return std::nullopt;
-  return std::string(out.data(), out.size());
-}
+std::optional<std::string> format(std::string_view text) { return document::format<TituloDocument>(text); }
 
 std::string remove_symbols(std::string_view text) { return keep_ascii_digits(text); }
 
@@ -208,10 +186,7 @@ Titulo generate_from(RandomSource& source) {
 
 Titulo generate_for_state_from(RandomSource& source, State state) { return draw(source, uf_code_of(state)); }
 
-Titulo generate() {
-  RandomSource source = RandomSource::seeded();
-  return generate_from(source);
-}
+Titulo generate() { return document::draw_seeded(generate_from); }
 
 std::string generate_string() { return std::string(generate().as_str()); }
 
