@@ -92,11 +92,11 @@ void Builder::reserve(std::int64_t count, std::size_t bytes_each) {
     case OutKind::Bool: reserve_elements(chunk_.bits, rows / 8 + 1, rows); break;
     case OutKind::Text: {
       reserve_elements(chunk_.offsets, rows + 1, rows);
-      // A guess at the text, never more than a chunk can hold.
+      // A guess at the text, never more than a chunk can hold; no guess, no room.
       const std::size_t room = MAX_TEXT - std::min(chunk_.data.size(), MAX_TEXT);
-      const std::size_t guess = bytes_each == 0 || static_cast<std::uint64_t>(count) > room / bytes_each
-                                    ? room
-                                    : static_cast<std::size_t>(count) * bytes_each;
+      const std::size_t guess = bytes_each == 0                                         ? 0
+                                : static_cast<std::uint64_t>(count) > room / bytes_each ? room
+                                                                                        : static_cast<std::size_t>(count) * bytes_each;
       chunk_.data.reserve(chunk_.data.size() + guess);
       break;
     }
