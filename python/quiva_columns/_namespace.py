@@ -20,14 +20,16 @@ class ColumnFunction(NamedTuple):
     argument: str
     # "bool", "text" or "code".
     result: str
+    # The document the function reads: "cpf", "cnpj", "cep", "rg" or "municipio".
+    document: str
 
 
 def _document(doc: str, extra: Tuple[str, ...] = ()) -> Tuple[ColumnFunction, ...]:
     return (
-        ColumnFunction(f"{doc}_is_valid", extra, "text", "bool"),
-        ColumnFunction(f"{doc}_is_valid_strict", extra, "text", "bool"),
-        ColumnFunction(f"{doc}_format", extra, "text", "text"),
-        ColumnFunction(f"{doc}_remove_symbols", extra, "text", "text"),
+        ColumnFunction(f"{doc}_is_valid", extra, "text", "bool", doc),
+        ColumnFunction(f"{doc}_is_valid_strict", extra, "text", "bool", doc),
+        ColumnFunction(f"{doc}_format", extra, "text", "text", doc),
+        ColumnFunction(f"{doc}_remove_symbols", extra, "text", "text", doc),
     )
 
 
@@ -35,11 +37,11 @@ COLUMN_FUNCTIONS: Tuple[ColumnFunction, ...] = (
     *_document("cpf"),
     *_document("cnpj"),
     *_document("cep"),
-    ColumnFunction("cep_state", (), "text", "text"),
+    ColumnFunction("cep_state", (), "text", "text", "cep"),
     *_document("rg", ("uf",)),
-    ColumnFunction("municipio_name", (), "code", "text"),
-    ColumnFunction("municipio_state", (), "code", "text"),
-    ColumnFunction("municipio_code", ("uf",), "text", "code"),
+    ColumnFunction("municipio_name", (), "code", "text", "municipio"),
+    ColumnFunction("municipio_state", (), "code", "text", "municipio"),
+    ColumnFunction("municipio_code", ("uf",), "text", "code", "municipio"),
 )
 
 
