@@ -6,9 +6,10 @@ and the rule the peer breaks (or, for the trunk prefix of a telephone number, th
 dialled form the peer does not read); anything else fails.
 
 The peers need Python 3.10+ (tests/requirements-crosscheck.txt); without them the
-cross-check is skipped, except under CI, where a missing peer is an error."""
+cross-check is skipped, except under CI on 3.10+, where a missing peer is an error."""
 import importlib
 import os
+import sys
 
 import pytest
 from hypothesis import HealthCheck, given, settings
@@ -21,7 +22,7 @@ def peer_module(name):
     try:
         return importlib.import_module(name)
     except ImportError:
-        if os.environ.get("CI"):
+        if os.environ.get("CI") and sys.version_info >= (3, 10):
             raise
         pytest.skip(f"{name} is not installed (tests/requirements-crosscheck.txt)", allow_module_level=True)
 
