@@ -55,11 +55,12 @@ PEERS = {
 JUNK = ["n/a", "???", "NULL", "-", "sem número", "0"]
 
 
-def wrong(text: str) -> str:
-    """The value with its last character changed: a wrong check digit, or for a plate
-    a digit where a letter stands (ABC1D23 -> ABC1D2A is no plate)."""
-    last = text[-1]
-    return text[:-1] + (str((int(last) + 1) % 10) if last.isdigit() else "7")
+def wrong(text: str, placa: bool) -> str:
+    """The value made invalid: its last check digit changed, or for a plate (which has
+    none) letters where its last two digits stand."""
+    if placa:
+        return text[:5] + "AA"
+    return text[:-1] + str((int(text[-1]) + 1) % 10)
 
 
 def inputs(document: str, rng: random.Random) -> dict:
@@ -68,8 +69,7 @@ def inputs(document: str, rng: random.Random) -> dict:
     generate, format_ = getattr(qx, f"{document}_generate"), getattr(qx, f"{document}_format")
     valid = sorted({generate() for _ in range(DRAWS * 8)})
     valid = rng.sample(valid, DRAWS)
-    placa = document == "placa"
-    bad = [wrong(text) if not placa else text[:4] + "AA" + text[6:] for text in valid]
+    bad = [wrong(text, document == "placa") for text in valid]
     clean = valid + [format_(t) for t in valid] + bad + [format_(t) or t for t in bad]
     quarter = DRAWS // 2
     messy = ([rng.choice(["  ", "\t", "\n"]) + format_(t) + rng.choice([" ", "\t", "\r\n"]) for t in valid[:quarter]]
