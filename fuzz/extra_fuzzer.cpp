@@ -42,8 +42,10 @@ void check_document(std::string_view text, Parse parse, Strict is_valid_strict, 
     // is leniently valid too.
     const auto again = parse(parsed.value().as_str());
     FUZZ_REQUIRE(again.ok() && again.value() == parsed.value());
-    const auto written = parse(parsed.value().formatted());
-    FUZZ_REQUIRE(written.ok() && written.value() == parsed.value());
+    if constexpr (requires { parsed.value().formatted(); }) {  // CNH and RENAVAM have no mask
+      const auto written = parse(parsed.value().formatted());
+      FUZZ_REQUIRE(written.ok() && written.value() == parsed.value());
+    }
     FUZZ_REQUIRE(valid);
   }
   const std::optional<std::string> formatted = format(text);
