@@ -1,6 +1,8 @@
 # Type information for the quiva_extra extension module, installed as the stub-only
 # package quiva_extra-stubs (PEP 561). Its States are quiva's own.
-from typing import Literal, Optional, TypedDict
+import datetime
+from decimal import Decimal
+from typing import Literal, Optional, TypedDict, Union
 
 from quiva import State
 
@@ -59,6 +61,25 @@ __all__ = [
     "processo_remove_symbols",
     "processo_generate",
     "processo_fields",
+    "chave_is_valid",
+    "chave_is_valid_strict",
+    "chave_format",
+    "chave_remove_symbols",
+    "chave_fields",
+    "chave_generate",
+    "boleto_is_valid",
+    "boleto_is_valid_strict",
+    "boleto_format",
+    "boleto_remove_symbols",
+    "boleto_to_barcode",
+    "boleto_to_linha",
+    "boleto_fields",
+    "pix_key_kind",
+    "pix_key_is_valid",
+    "pix_key_normalize",
+    "brcode_is_valid",
+    "brcode_parse",
+    "brcode_build",
 ]
 
 # The fields of a certidão's matrícula, as written in it.
@@ -80,6 +101,42 @@ class _ProcessoFields(TypedDict):
     segmento: int
     tribunal: int
     origem: int
+
+# The fields of an access key, as written in it.
+class _ChaveFields(TypedDict):
+    uf: State
+    year: int
+    month: int
+    emitter: str
+    model: Literal["NF-e", "NFC-e", "CT-e", "CT-e OS", "MDF-e", "BP-e", "NF3e", "NFCom"]
+    series: int
+    number: int
+    emission_type: int
+    code: str
+    check_digit: int
+
+# The fields of a boleto: a bank's bill or a utility's.
+class _BoletoFields(TypedDict):
+    kind: Literal["bancario", "arrecadacao"]
+    bank: Optional[str]
+    segment: Optional[int]
+    amount: Optional[Decimal]
+    due_date: Optional[datetime.date]
+    barcode: str
+
+# The fields of a PIX BR Code.
+class _BrcodeFields(TypedDict):
+    key: Optional[str]
+    url: Optional[str]
+    info: Optional[str]
+    initiation: Optional[int]
+    category: str
+    amount: Optional[Decimal]
+    name: str
+    city: str
+    postal_code: Optional[str]
+    txid: str
+    crc: str
 
 # pis
 def pis_is_valid(pis: str) -> bool: ...
@@ -152,3 +209,35 @@ def processo_format(processo: str) -> Optional[str]: ...
 def processo_remove_symbols(processo: str) -> str: ...
 def processo_generate() -> str: ...
 def processo_fields(processo: str) -> Optional[_ProcessoFields]: ...
+
+# chave
+def chave_is_valid(chave: str) -> bool: ...
+def chave_is_valid_strict(chave: str) -> None: ...
+def chave_format(chave: str) -> Optional[str]: ...
+def chave_remove_symbols(chave: str) -> str: ...
+def chave_fields(chave: str) -> Optional[_ChaveFields]: ...
+def chave_generate(model: Optional[int] = 55) -> str: ...
+
+# boleto
+def boleto_is_valid(boleto: str) -> bool: ...
+def boleto_is_valid_strict(boleto: str) -> None: ...
+def boleto_format(boleto: str) -> Optional[str]: ...
+def boleto_remove_symbols(boleto: str) -> str: ...
+def boleto_to_barcode(boleto: str) -> Optional[str]: ...
+def boleto_to_linha(boleto: str) -> Optional[str]: ...
+def boleto_fields(boleto: str) -> Optional[_BoletoFields]: ...
+
+# pix
+def pix_key_kind(key: str) -> Optional[Literal["cpf", "cnpj", "email", "telefone", "aleatoria"]]: ...
+def pix_key_is_valid(key: str) -> bool: ...
+def pix_key_normalize(key: str) -> Optional[str]: ...
+def brcode_is_valid(payload: str) -> bool: ...
+def brcode_parse(payload: str) -> _BrcodeFields: ...
+def brcode_build(
+    key: str,
+    *,
+    amount: Union[int, Decimal, str, None] = None,
+    name: str,
+    city: str,
+    txid: Optional[str] = "***",
+) -> str: ...

@@ -20,24 +20,39 @@
 #include "module/frame/results.hpp"
 #include "module/python.hpp"
 #include "module/ref.hpp"
+#include "quiva/values.hpp"
 
 namespace quiva::py {
 
-inline constexpr std::size_t MAX_PARAMETERS = 3;
+inline constexpr std::size_t MAX_PARAMETERS = 5;
 
 // The constant description of a callable with parameters: its name, the class of a
-// static method (nullptr for a module function) and its parameter names.
+// static method (nullptr for a module function) and its parameter names; how many may
+// be given by position (the rest are keyword-only), and which may be left out (bit i
+// for parameter i: its slot stays empty and its converter gives the default).
 struct Signature {
   const char* owner;
   const char* name;
   std::array<const char*, MAX_PARAMETERS> parameters;
   std::size_t count;
+  std::size_t positional = MAX_PARAMETERS;
+  std::uint32_t optional = 0;
+
+  [[nodiscard]] constexpr std::size_t positional_count() const noexcept { return positional < count ? positional : count; }
+  [[nodiscard]] constexpr bool is_optional(std::size_t i) const noexcept { return (optional >> i) & 1u; }
 };
 
 template <class... Names>
 constexpr Signature function_signature(const char* name, Names... parameters) {
   static_assert(sizeof...(Names) <= MAX_PARAMETERS);
   return Signature{nullptr, name, {parameters...}, sizeof...(Names)};
+}
+// A module function with keyword-only or optional parameters.
+template <class... Names>
+constexpr Signature function_signature_with(const char* name, std::size_t positional, std::uint32_t optional,
+                                            Names... parameters) {
+  static_assert(sizeof...(Names) <= MAX_PARAMETERS);
+  return Signature{nullptr, name, {parameters...}, sizeof...(Names), positional, optional};
 }
 template <class... Names>
 constexpr Signature static_signature(const char* owner, const char* name, Names... parameters) {
@@ -70,6 +85,29 @@ struct Argument<std::uint32_t> {
   bool load(PyObject* object);
   [[nodiscard]] std::uint32_t get() const noexcept { return value; }
   std::uint32_t value = 0;
+};
+
+// An amount of reais: an int, a decimal.Decimal or a str whose text is digits with at
+// most two decimals ("10", "10.5", "10.50"); anything else is a ValueError.
+template <>
+struct Argument<Amount> {
+  bool load(PyObject* object);
+  [[nodiscard]] Amount get() const noexcept { return value; }
+  Amount value{0};
+};
+
+// A parameter that may be left out or given as None: nothing then, else what T reads.
+template <class T>
+struct Argument<std::optional<T>> {
+  bool load(PyObject* object) {
+    if (object == nullptr || object == Py_None) return true;
+    if (!inner.load(object)) return false;
+    value = inner.get();
+    return true;
+  }
+  [[nodiscard]] std::optional<T> get() const noexcept { return value; }
+  Argument<T> inner;
+  std::optional<T> value;
 };
 
 template <Enumeration E>

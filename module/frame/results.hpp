@@ -16,6 +16,7 @@
 #include "module/python.hpp"
 #include "module/ref.hpp"
 #include "quiva/result.hpp"
+#include "quiva/values.hpp"
 
 namespace quiva::py {
 
@@ -75,6 +76,8 @@ template <Record T>
 PyObject* to_python(const T& record);
 template <NamedKind E>
 PyObject* to_python(E kind) noexcept;
+PyObject* to_python(const Amount& amount);
+PyObject* to_python(const Date& date);
 template <class T>
 PyObject* to_python(const T* pointer);
 template <class T>
