@@ -21,11 +21,22 @@ HELPERS = {
     "telefone": ["kind", "state", "e164"], "processo": ["fields"],
 }
 COMMON = ["is_valid", "is_valid_strict", "format", "remove_symbols", "generate"]
+# The payment documents, registered after the nine, each with its own parameters.
+PAYMENTS = {
+    "chave_is_valid": "(chave)", "chave_is_valid_strict": "(chave)", "chave_format": "(chave)",
+    "chave_remove_symbols": "(chave)", "chave_fields": "(chave)", "chave_generate": "(model=55)",
+    "boleto_is_valid": "(boleto)", "boleto_is_valid_strict": "(boleto)", "boleto_format": "(boleto)",
+    "boleto_remove_symbols": "(boleto)", "boleto_to_barcode": "(boleto)", "boleto_to_linha": "(boleto)",
+    "boleto_fields": "(boleto)",
+    "pix_key_kind": "(key)", "pix_key_is_valid": "(key)", "pix_key_normalize": "(key)",
+    "brcode_is_valid": "(payload)", "brcode_parse": "(payload)",
+    "brcode_build": "(key, *, amount=None, name, city, txid='***')",
+}
 
 
 def test_surface_is_the_documents_functions_in_order():
     expected = [f"{d}_{op}" for d in DOCUMENTS for op in COMMON + HELPERS.get(d, [])]
-    assert qx.__all__ == expected
+    assert qx.__all__ == expected + list(PAYMENTS)
     assert not any(name in vars(qx) for name in quiva.__all__)  # State and the rest stay quiva's
 
 
@@ -34,6 +45,7 @@ def test_docstrings_and_signatures(name):
     function = getattr(qx, name)
     parameter = name.split("_")[0]
     signature = "()" if name.endswith("_generate") else f"({parameter})"
+    signature = PAYMENTS.get(name, signature)
     assert function.__text_signature__ == signature
     assert function.__doc__ and not function.__doc__.startswith(name)
     assert function.__module__ == "quiva_extra"
