@@ -55,6 +55,51 @@ PEERS = {
 JUNK = ["n/a", "???", "NULL", "-", "sem número", "0"]
 
 
+def boleto_mod10(digits: str) -> int:
+    total, weight = 0, 2
+    for c in reversed(digits):
+        product = (ord(c) - 48) * weight
+        total += product - 9 if product > 9 else product
+        weight = 3 - weight
+    return (10 - total % 10) % 10
+
+
+def boleto_mod11(digits: str) -> int:
+    total, weight = 0, 2
+    for c in reversed(digits):
+        total += (ord(c) - 48) * weight
+        weight = 2 if weight == 9 else weight + 1
+    dv = 11 - total % 11
+    return 1 if dv >= 10 else dv
+
+
+def python_bank_linha_is_valid(text: str) -> bool:
+    """A bank bill's linha digitável checked in plain Python: the digits, the three
+    field check digits and the barcode's own."""
+    digits = "".join(c for c in text if c.isdigit())
+    if len(digits) != 47:
+        return False
+    for start, end in ((0, 9), (10, 20), (21, 31)):
+        if boleto_mod10(digits[start:end]) != ord(digits[end]) - 48:
+            return False
+    barcode = digits[0:4] + digits[33:47] + digits[4:9] + digits[10:20] + digits[21:31]
+    return boleto_mod11(barcode) == ord(digits[32]) - 48
+
+
+# No maintained pure-Python library checks a boleto (python-stdnum and brutils have
+# none), so its alternative is the one a competent user writes, above.
+PEERS["boleto"] = {"hand-written Python": python_bank_linha_is_valid}
+
+
+def bank_linha(rng: random.Random) -> str:
+    """A bank bill's linha with every check digit right, drawn from the seeded rng
+    (quiva_extra has no boleto generator: a bill is the bank's to issue)."""
+    body = rng.choice("012345679") + "".join(rng.choice("0123456789") for _ in range(42))
+    body = body[:3] + "9" + body[4:]  # a bank's code (not 8, the utilities'), then the real
+    barcode = body[:4] + str(boleto_mod11(body)) + body[4:]
+    return qx.boleto_format(barcode)
+
+
 def wrong(text: str, placa: bool) -> str:
     """The value made invalid: its last check digit changed, or for a plate (which has
     none) letters where its last two digits stand."""
@@ -66,7 +111,9 @@ def wrong(text: str, placa: bool) -> str:
 def inputs(document: str, rng: random.Random) -> dict:
     """The clean and messy mixes of bench/README.md. quiva_extra's own source draws the
     valid values (it takes no seed); the seeded rng picks and mixes them."""
-    generate, format_ = getattr(qx, f"{document}_generate"), getattr(qx, f"{document}_format")
+    generate, format_ = getattr(qx, f"{document}_generate", None), getattr(qx, f"{document}_format")
+    if generate is None:  # the boleto
+        generate = lambda: qx.boleto_to_linha(bank_linha(rng))  # noqa: E731
     valid = sorted({generate() for _ in range(DRAWS * 8)})
     valid = rng.sample(valid, DRAWS)
     bad = [wrong(text, document == "placa") for text in valid]
