@@ -64,16 +64,51 @@ std::uint8_t block_digit(const Barcode& code, std::string_view digits) noexcept 
   return uses_mod11(code) ? mod11_arrecadacao(digits) : mod10(digits);
 }
 
-// The 43 digits the general check digit covers: the barcode without it.
+// The sum behind a mod-11 digit: weights 2 to 9 from the right, the digit at `skip`
+// (the check digit's own place, or none) passed over.
+std::uint32_t mod11_sum(std::string_view digits, std::size_t skip) noexcept {
+  std::uint32_t sum = 0;
+  std::uint32_t weight = 2;
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (i == skip) continue;
+    sum += digit_value(digits[i]) * weight;
+    weight = weight == 9 ? 2 : weight + 1;
+  }
+  return sum;
+}
+
+// The mod-10 digit: from the right, every other digit doubled (the digits of the
+// product summed, which DOUBLED holds), the rest as they are.
+constexpr std::array<std::uint8_t, 10> DOUBLED = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
+
+std::uint8_t mod10_of(std::string_view digits, std::size_t skip) noexcept {
+  std::uint32_t sum = 0;
+  bool doubled = true;
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (i == skip) continue;
+    const std::uint8_t d = digit_value(digits[i]);
+    sum += doubled ? DOUBLED[d] : d;
+    doubled = !doubled;
+  }
+  return static_cast<std::uint8_t>((10 - sum % 10) % 10);
+}
+
+std::uint8_t bancario_dv(std::uint32_t sum) noexcept {
+  const std::uint32_t dv = 11 - sum % 11;
+  return static_cast<std::uint8_t>(dv >= 10 ? 1 : dv);
+}
+
+std::uint8_t arrecadacao_dv(std::uint32_t sum) noexcept {
+  const std::uint32_t r = sum % 11;
+  return static_cast<std::uint8_t>(r < 2 ? 0 : 11 - r);
+}
+
+// The general check digit: over the barcode without its own place.
 std::uint8_t general_digit(const Barcode& code) noexcept {
-  const std::size_t dv_at = is_arrecadacao(code) ? UTILITY_DV_AT : BANK_DV_AT;
-  std::array<char, BARCODE - 1> rest{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < BARCODE; ++i)
-    if (i != dv_at) rest[at++] = code[i];
-  const std::string_view digits(rest.data(), rest.size());
-  if (!is_arrecadacao(code)) return mod11_bancario(digits);
-  return block_digit(code, digits);
+  const std::string_view digits(code.data(), code.size());
+  if (!is_arrecadacao(code)) return bancario_dv(mod11_sum(digits, BANK_DV_AT));
+  if (uses_mod11(code)) return arrecadacao_dv(mod11_sum(digits, UTILITY_DV_AT));
+  return mod10_of(digits, UTILITY_DV_AT);
 }
 
 // The rules of a barcode: those of its layout, then its check digit.
@@ -130,8 +165,8 @@ std::optional<BoletoError> barcode_of_bancario(std::string_view linha, Barcode& 
   put(FREE_AT + 15, 21, 10);
   code[BANK_DV_AT] = linha[32];
   put(FACTOR_AT, 33, 14);
-  const auto rebuilt = bancario_linha(code);
-  if (rebuilt[9] != linha[9] || rebuilt[20] != linha[20] || rebuilt[31] != linha[31])
+  if (digit_char(mod10(linha.substr(0, 9))) != linha[9] || digit_char(mod10(linha.substr(10, 10))) != linha[20] ||
+      digit_char(mod10(linha.substr(21, 10))) != linha[31])
     return BoletoError::InvalidFieldCheckDigit;
   return std::nullopt;
 }
@@ -142,10 +177,10 @@ std::optional<BoletoError> barcode_of_arrecadacao(std::string_view linha, Barcod
   if (code[0] != '8') return BoletoError::InvalidFormat;
   if (code[SEGMENT_AT] == '0' || code[SEGMENT_AT] == '8') return BoletoError::InvalidSegment;
   if (code[VALUE_ID_AT] < '6') return BoletoError::InvalidValueIdentifier;
-  const auto rebuilt = arrecadacao_linha(code);
   for (std::size_t block = 0; block < 4; ++block) {
-    const std::size_t at = block * (BLOCK + 1) + BLOCK;
-    if (rebuilt[at] != linha[at]) return BoletoError::InvalidFieldCheckDigit;
+    const std::size_t at = block * (BLOCK + 1);
+    if (digit_char(block_digit(code, linha.substr(at, BLOCK))) != linha[at + BLOCK])
+      return BoletoError::InvalidFieldCheckDigit;
   }
   return std::nullopt;
 }
@@ -217,37 +252,14 @@ std::string_view message(BoletoError error) noexcept { return MESSAGES[static_ca
 
 std::string_view name(Kind kind) noexcept { return kind == Kind::Bancario ? "bancario" : "arrecadacao"; }
 
-std::uint8_t mod10(std::string_view digits) noexcept {
-  std::uint32_t sum = 0;
-  std::uint32_t weight = 2;
-  for (std::size_t i = digits.size(); i-- > 0;) {
-    const std::uint32_t product = digit_value(digits[i]) * weight;
-    sum += product > 9 ? product - 9 : product;
-    weight = 3 - weight;
-  }
-  return static_cast<std::uint8_t>((10 - sum % 10) % 10);
-}
-
-namespace {
-std::uint32_t mod11_remainder(std::string_view digits) noexcept {
-  std::uint32_t sum = 0;
-  std::uint32_t weight = 2;
-  for (std::size_t i = digits.size(); i-- > 0;) {
-    sum += digit_value(digits[i]) * weight;
-    weight = weight == 9 ? 2 : weight + 1;
-  }
-  return sum % 11;
-}
-}  // namespace
+std::uint8_t mod10(std::string_view digits) noexcept { return mod10_of(digits, std::string_view::npos); }
 
 std::uint8_t mod11_bancario(std::string_view digits) noexcept {
-  const std::uint32_t dv = 11 - mod11_remainder(digits);
-  return static_cast<std::uint8_t>(dv >= 10 ? 1 : dv);
+  return bancario_dv(mod11_sum(digits, std::string_view::npos));
 }
 
 std::uint8_t mod11_arrecadacao(std::string_view digits) noexcept {
-  const std::uint32_t r = mod11_remainder(digits);
-  return static_cast<std::uint8_t>(r < 2 ? 0 : 11 - r);
+  return arrecadacao_dv(mod11_sum(digits, std::string_view::npos));
 }
 
 std::optional<Date> due_date_of_factor(std::uint16_t factor) noexcept {
