@@ -9,6 +9,7 @@ import sys
 import textwrap
 import threading
 import tracemalloc
+from decimal import Decimal
 
 import pytest
 
@@ -187,6 +188,16 @@ LEAK_CALLS = [
     ("dict", lambda: qx.certidao_fields("10453901552013100012021000012321"), None),
     ("kind", lambda: qx.telefone_kind("(11) 91234-5678"), None),
     ("none", lambda: qx.placa_to_mercosul("ABC12D3"), None),
+    ("decimal-and-date", lambda: qx.boleto_fields("00190000090222222222222222222170910000000010000"), None),
+    ("record-state", lambda: qx.chave_fields("52060433009911002506550120000007800267301615"), None),
+    ("optional-argument", lambda: qx.chave_generate(), None),
+    ("optional-error", lambda: qx.chave_generate(56), ValueError),
+    ("amount-argument", lambda: qx.brcode_build("fulano@example.com", amount=Decimal("1.50"), name="A", city="B"),
+     None),
+    ("amount-error", lambda: qx.brcode_build("fulano@example.com", amount="1,50", name="A", city="B"), ValueError),
+    ("amount-type", lambda: qx.brcode_build("fulano@example.com", amount=1.5, name="A", city="B"), TypeError),
+    ("keyword-only-missing", lambda: qx.brcode_build("fulano@example.com", name="A"), TypeError),
+    ("brcode-error", lambda: qx.brcode_parse("000201"), ValueError),
 ]
 
 
