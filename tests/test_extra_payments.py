@@ -103,6 +103,15 @@ def mod10(digits):
     return (10 - total % 10) % 10
 
 
+def mod11_utility(digits):
+    total, weight = 0, 2
+    for c in reversed(digits):
+        total += int(c) * weight
+        weight = 2 if weight == 9 else weight + 1
+    remainder = total % 11
+    return 0 if remainder < 2 else 11 - remainder
+
+
 def mod11_bank(digits):
     total, weight = 0, 2
     for c in reversed(digits):
@@ -146,6 +155,18 @@ def utility_barcodes(draw):
     rest = draw(st.text(alphabet="0123456789", min_size=40, max_size=40))
     body = f"8{segment}{identifier}{rest}"
     return body[:3] + str(mod10(body)) + body[3:]
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.sampled_from("1234567"), st.sampled_from("89"), st.text(alphabet="0123456789", min_size=40, max_size=40))
+def test_utility_mod11_barcode_linha_round_trip(segment, identifier, rest):
+    body = f"8{segment}{identifier}{rest}"
+    barcode = body[:3] + str(mod11_utility(body)) + body[3:]
+    linha = qx.boleto_to_linha(barcode)
+    assert qx.boleto_to_barcode(linha) == barcode
+    blocks = [linha[i * 12:i * 12 + 11] for i in range(4)]
+    assert [linha[i * 12 + 11] for i in range(4)] == [str(mod11_utility(b)) for b in blocks]
+    assert qx.boleto_fields(linha)["amount"] == (Decimal(int(barcode[4:15])) / 100 if identifier == "8" else None)
 
 
 @settings(max_examples=200, deadline=None)
