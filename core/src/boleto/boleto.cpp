@@ -103,12 +103,56 @@ std::uint8_t arrecadacao_dv(std::uint32_t sum) noexcept {
   return static_cast<std::uint8_t>(r < 2 ? 0 : 11 - r);
 }
 
+// The general check digit's weights over the whole barcode, the check digit's own
+// place weighing 0: the sum is then one product per place, with no branch the
+// compiler must keep in order.
+constexpr std::array<std::uint8_t, BARCODE> mod11_weights(std::size_t dv_at) noexcept {
+  std::array<std::uint8_t, BARCODE> weights{};
+  std::uint8_t weight = 2;
+  for (std::size_t i = BARCODE; i-- > 0;) {
+    if (i == dv_at) continue;
+    weights[i] = weight;
+    weight = weight == 9 ? 2 : static_cast<std::uint8_t>(weight + 1);
+  }
+  return weights;
+}
+constexpr auto BANK_WEIGHTS = mod11_weights(BANK_DV_AT);
+constexpr auto UTILITY_WEIGHTS = mod11_weights(UTILITY_DV_AT);
+
+// Which places mod 10 doubles, counted from the right without the check digit's place.
+constexpr std::array<std::uint8_t, BARCODE> UTILITY_DOUBLED = [] {
+  std::array<std::uint8_t, BARCODE> doubled{};
+  bool twice = true;
+  for (std::size_t i = BARCODE; i-- > 0;) {
+    if (i == UTILITY_DV_AT) continue;
+    doubled[i] = twice ? 1 : 0;
+    twice = !twice;
+  }
+  return doubled;
+}();
+
+std::uint32_t weighted(const Barcode& code, const std::array<std::uint8_t, BARCODE>& weights) noexcept {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < BARCODE; ++i) sum += static_cast<std::uint32_t>(code[i] - '0') * weights[i];
+  return sum;
+}
+
+// A doubled digit d adds 2d, less 9 when 2d has two digits (d > 4).
+std::uint32_t mod10_sum(const Barcode& code) noexcept {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < BARCODE; ++i) {
+    const auto d = static_cast<std::uint32_t>(code[i] - '0');
+    const std::uint32_t twice = UTILITY_DOUBLED[i];
+    sum += d + twice * d - twice * (d > 4 ? 9u : 0u);
+  }
+  return sum - static_cast<std::uint32_t>(code[UTILITY_DV_AT] - '0');  // the check digit's own place adds nothing
+}
+
 // The general check digit: over the barcode without its own place.
 std::uint8_t general_digit(const Barcode& code) noexcept {
-  const std::string_view digits(code.data(), code.size());
-  if (!is_arrecadacao(code)) return bancario_dv(mod11_sum(digits, BANK_DV_AT));
-  if (uses_mod11(code)) return arrecadacao_dv(mod11_sum(digits, UTILITY_DV_AT));
-  return mod10_of(digits, UTILITY_DV_AT);
+  if (!is_arrecadacao(code)) return bancario_dv(weighted(code, BANK_WEIGHTS));
+  if (uses_mod11(code)) return arrecadacao_dv(weighted(code, UTILITY_WEIGHTS));
+  return static_cast<std::uint8_t>((10 - mod10_sum(code) % 10) % 10);
 }
 
 // The rules of a barcode: those of its layout, then its check digit.
