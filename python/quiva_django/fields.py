@@ -51,10 +51,12 @@ class DocumentField(models.CharField):  # type: ignore[type-arg]
         return self.canonical(super().get_prep_value(value))
 
     def run_validators(self, value: Any) -> None:
-        super().run_validators(value)
+        # quiva's reason first and alone: a refused text may also be longer than the
+        # column, which would say less.
         rules_ = self.rules
         if value not in self.empty_values and rules_ is not None and rules_.canonical(str(value)) is None:
             raise invalid(rules_, str(value))
+        super().run_validators(value)
 
     def formfield(self, **kwargs: Any) -> Any:  # type: ignore[override]
         defaults: Dict[str, Any] = {
