@@ -1,4 +1,4 @@
-"""Reading a column of any supported kind and answering in that kind.
+"""Reading a column in any container it comes in, and answering in that container.
 
 No library is imported here: a pandas, polars or pyarrow input means that library is
 already in sys.modules, and it is found there.
@@ -12,6 +12,7 @@ import _quiva_columns as _ext
 import quiva
 
 from quiva_columns import _ops
+from quiva_columns._table import FUNCTIONS, ColumnFunction
 
 UfArg = Union[None, int, bytes]
 
@@ -49,7 +50,15 @@ def _raw(op: int, column: object, uf: UfArg, *, prefer_array: bool = False) -> A
 def _uf_argument(uf: object) -> UfArg:
     if isinstance(uf, quiva.State):
         return int(uf)
-    if isinstance(uf, (str, bytes)) or uf is None:
+    if isinstance(uf, str):
+        # A text state pickles, where a quiva.State does not: a partial of a column
+        # function with uf="SP" can travel to another process's workers.
+        state = quiva.state_from_abbreviation(uf)
+        if state is None:
+            raise ValueError(f"uf {uf!r} is not a state abbreviation "
+                             f"(accepted: {', '.join(s.name for s in quiva.State)})")
+        return int(state)
+    if isinstance(uf, bytes) or uf is None:
         raise TypeError(f"uf must be a quiva.State or a column of state abbreviations, "
                         f"got {type(uf).__qualname__}")
     return _column(_ops.UF_CODES, uf, None)
@@ -74,35 +83,49 @@ def _arrow_backed(series: Any) -> bool:
     return isinstance(dtype, pd.StringDtype) and dtype.storage == "pyarrow"
 
 
-def _to_pandas(series: Any, result: Any, kind: str) -> Any:
+def _pandas_dtype(series: Any, result: str) -> Any:
+    """The one dtype of a result, chosen by the input's dtype family and never by the data:
+    an ArrowDtype column answers in ArrowDtype (a text result keeps the input's string
+    type); every other column, pandas' own string dtype included, answers in pandas'
+    nullable dtypes, as its ``.str`` methods do (a text result keeps a string input's
+    dtype)."""
+    pd = _loaded("pandas")
+    dtype = series.dtype
+    if isinstance(dtype, pd.ArrowDtype):
+        pa = _loaded("pyarrow")
+        if result == "bool":
+            return pd.ArrowDtype(pa.bool_())
+        if result == "code":
+            return pd.ArrowDtype(pa.int32())
+        arrow_type = dtype.pyarrow_dtype
+        text_types = (pa.types.is_string, pa.types.is_large_string, getattr(pa.types, "is_string_view", None))
+        if any(test is not None and test(arrow_type) for test in text_types):
+            return dtype
+        return pd.ArrowDtype(pa.string())
+    if result == "bool":
+        return pd.BooleanDtype()
+    if result == "code":
+        return pd.Int32Dtype()
+    return dtype if isinstance(dtype, pd.StringDtype) else pd.StringDtype()
+
+
+def _to_pandas(series: Any, result: Any, result_type: str) -> Any:
     """The result as a Series of the input's index and name."""
     pd = _loaded("pandas")
+    dtype = _pandas_dtype(series, result_type)
     if isinstance(result, list):
-        dtype: Any
-        if kind == "bool":
-            dtype = "boolean" if None in result else bool
-        elif kind == "int":
-            dtype = "Int32"
-        else:
-            dtype = series.dtype if isinstance(series.dtype, pd.StringDtype) else object
-        return pd.Series(result, index=series.index, name=series.name, dtype=dtype)
-    pa = _loaded("pyarrow")
-    chunked = pa.chunked_array(result)
-    if isinstance(series.dtype, pd.ArrowDtype):
-        values = pd.ArrowDtype(chunked.type).__from_arrow__(chunked)
-    elif kind == "bool":
-        values = pd.BooleanDtype().__from_arrow__(chunked)
-        if not values.isna().any():
-            values = values.to_numpy(dtype=bool)
-    elif kind == "int":
-        values = pd.Int32Dtype().__from_arrow__(chunked)
+        values = pd.array(result, dtype=dtype)
     else:
-        values = series.dtype.__from_arrow__(chunked)
+        pa = _loaded("pyarrow")
+        chunked = pa.chunked_array(result)
+        if isinstance(dtype, pd.ArrowDtype) and chunked.type != dtype.pyarrow_dtype:
+            chunked = chunked.cast(dtype.pyarrow_dtype)
+        values = dtype.__from_arrow__(chunked)
     return pd.Series(values, index=series.index, name=series.name)
 
 
 def _column(op: int, column: object, uf: UfArg) -> Any:
-    """Run `op` over `column` and answer in the column's kind."""
+    """Run `op` over `column` and answer in the column's container."""
     pd = _loaded("pandas")
     if pd is not None and isinstance(column, pd.Series):
         if _arrow_backed(column):
@@ -112,7 +135,7 @@ def _column(op: int, column: object, uf: UfArg) -> Any:
             raw = _ext.apply_list(op, _pandas_values(column), uf)
         if op == _ops.UF_CODES:
             return raw
-        return _to_pandas(column, raw, _ops.RESULT_KIND[op])
+        return _to_pandas(column, raw, _RESULT_TYPES[op])
     pl = _loaded("polars")
     if pl is not None and isinstance(column, pl.Series):
         raw = _raw(op, column, uf)
@@ -129,10 +152,6 @@ def _column(op: int, column: object, uf: UfArg) -> Any:
     return _raw(op, column, uf)
 
 
-def apply(op: int, column: object) -> Any:
-    return _column(op, column, None)
-
-
 def _check_aligned(column: object, uf: object) -> None:
     """A pandas uf Series goes with a pandas column row for row only when both have the
     same index: pairing by position would give a row another row's state, and pairing
@@ -146,12 +165,30 @@ def _check_aligned(column: object, uf: object) -> None:
                          "e.g. uf.reindex(column.index)")
 
 
-def apply_with_uf(op: int, column: object, uf: object) -> Any:
-    _check_aligned(column, uf)
-    return _column(op, column, _uf_argument(uf))
-
-
-def generate(what: int, n: int, cnpj_kind: int = 0) -> Any:
+def _count(n: object) -> int:
     if not isinstance(n, int) or isinstance(n, bool):
         raise TypeError(f"n must be an int, got {type(n).__qualname__}")
-    return _ext.generate(what, n, cnpj_kind)
+    return n
+
+
+def _cnpj_kind(kind: object) -> int:
+    if not isinstance(kind, quiva.CnpjKind):
+        raise TypeError(f"kind must be a quiva.CnpjKind, got {type(kind).__qualname__}")
+    return int(kind)
+
+
+_GENERATORS = [row.name for row in FUNCTIONS if row.generator]
+_RESULT_TYPES = {_ops.OP[row.name]: row.result for row in FUNCTIONS if not row.generator}
+
+
+def run(row: ColumnFunction, first: object, *values: object) -> Any:
+    """Run the column function of ``row`` over ``first`` (a column, or a generator's
+    count) and the values of its parameters, and answer in the container that came in."""
+    if row.generator:
+        kind = _cnpj_kind(values[0]) if values else 0
+        return _ext.generate(_GENERATORS.index(row.name), _count(first), kind)
+    if not row.parameters:
+        return _column(_ops.OP[row.name], first, None)
+    (uf,) = values
+    _check_aligned(first, uf)
+    return _column(_ops.OP[row.name], first, _uf_argument(uf))
