@@ -55,8 +55,7 @@ def _uf_argument(uf: object) -> UfArg:
         # function with uf="SP" can travel to another process's workers.
         state = quiva.state_from_abbreviation(uf)
         if state is None:
-            raise ValueError(f"uf {uf!r} is not a state abbreviation "
-                             f"(accepted: {', '.join(s.name for s in quiva.State)})")
+            raise ValueError(f"uf {uf!r} is not a state abbreviation (such as 'SP', in any case)")
         return int(state)
     if isinstance(uf, bytes) or uf is None:
         raise TypeError(f"uf must be a quiva.State or a column of state abbreviations, "
