@@ -169,16 +169,16 @@ def municipio_state(codes: Any) -> Any:
 
 def cpf_generate(n: int) -> Column:
     """A Column of n random valid CPFs (11 digits), drawn like quiva.cpf_generate."""
-    return _kinds.generate(0, n)
+    return _kinds.generate(_OP["cpf_generate"], n)
 
 
 def cnpj_generate(n: int, kind: quiva.CnpjKind) -> Column:
     """A Column of n random valid CNPJs of the given kind, drawn like quiva.cnpj_generate."""
     if not isinstance(kind, quiva.CnpjKind):
         raise TypeError(f"kind must be a quiva.CnpjKind, got {type(kind).__qualname__}")
-    return _kinds.generate(1, n, int(kind))
+    return _kinds.generate(_OP["cnpj_generate"], n, int(kind))
 
 
 def cep_generate(n: int) -> Column:
     """A Column of n random valid CEPs (8 digits), drawn like quiva.cep_generate."""
-    return _kinds.generate(2, n)
+    return _kinds.generate(_OP["cep_generate"], n)
