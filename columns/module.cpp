@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "columns/functions.hpp"
 #include "columns/input.hpp"
 #include "columns/kernels.hpp"
 #include "columns/output.hpp"
@@ -294,9 +295,9 @@ struct UfArgument {
   Ufs ufs;
   Py_ssize_t rows = -1;  // the number of rows bytes gave, -1 for one state for all
 
-  UfArgument(PyObject* object, Op op) {
+  UfArgument(PyObject* object, const Function& function) {
     if (object == Py_None) {
-      if (needs_uf(op)) fail_type("this operation needs a uf");
+      if (function.takes(Parameter::Uf)) fail_type("this operation needs a uf");
       return;
     }
     if (PyBytes_Check(object)) {
@@ -328,7 +329,7 @@ struct UfArgument {
 // room for the next). A stream of no chunks gives a result of no chunks.
 class Collector {
  public:
-  explicit Collector(Op op) : op_(op) { result_.kind = out_kind(op); }
+  explicit Collector(const Function& function) : function_(function) { result_.kind = function.result; }
 
   // Runs the kernel over one checked input chunk, without the interpreter lock.
   template <class Input>
@@ -336,12 +337,13 @@ class Collector {
     uf.check_rows(result_.length + input.length);
     auto chunk = std::make_shared<Chunk>(result_.kind);
     const std::int64_t first_row = result_.length;
+    const Parameters parameters{uf.ufs};
     without_gil([&] {
       Builder out(*chunk);
       if constexpr (std::is_same_v<Input, TextChunk>)
-        run_text(op_, input, uf.ufs, first_row, out);
+        function_.kernel.text(input, parameters, first_row, out);
       else
-        run_integers(op_, input, out);
+        function_.kernel.code(input, parameters, out);
     });
     result_.length += input.length;
     result_.chunks.push_back(std::move(chunk));
@@ -353,31 +355,46 @@ class Collector {
   }
 
  private:
-  Op op_;
+  const Function& function_;
   Result result_;
 };
 
-void add_array(Collector& collector, Op op, const ArrowSchema& schema, ColumnType type, const ArrowArray& array,
-               const UfArgument& uf) {
+// What a function's column is read as.
+Want want_of(const Function& function) {
+  return function.argument() == Argument::Code ? Want::Integers : Want::Text;
+}
+
+void add_array(Collector& collector, const Function& function, const ArrowSchema& schema, ColumnType type,
+               const ArrowArray& array, const UfArgument& uf) {
   const ArrowArray column = single_column_array(schema, array);
-  if (input_kind(op) == Want::Text)
+  if (function.argument() == Argument::Text)
     collector.add(text_chunk(type, column), uf);
   else
     collector.add(int_chunk(type, column), uf);
 }
 
 // What an entry point answers: bytes for the uf codes, a Column otherwise.
-Ref answer(PyObject* module, Op op, Result result) {
-  if (op == Op::UfCodes) {
+Ref answer(PyObject* module, const Function& function, Result result) {
+  if (&function == &uf_codes_reader()) {
     const SharedChunk chunk = single_chunk(result);
     return check(PyBytes_FromStringAndSize(chunk->data.data(), static_cast<Py_ssize_t>(chunk->data.size())));
   }
   return new_column(module, std::move(result));
 }
 
-Op read_op(int number) {
-  if (number < 0 || number >= static_cast<int>(Op::Count)) fail_value("unknown operation");
-  return static_cast<Op>(number);
+// The function of a row number; the number after the last row is the uf reader's.
+const Function& function_at(int number) {
+  const std::span<const Function> table = functions();
+  if (number >= 0 && static_cast<std::size_t>(number) < table.size()) return table[static_cast<std::size_t>(number)];
+  if (static_cast<std::size_t>(number) == table.size()) return uf_codes_reader();
+  fail_value("unknown operation");
+}
+
+// The function of a row number that reads a column.
+const Function& column_function_at(int number) {
+  const Function& function = function_at(number);
+  if (function.argument() == Argument::Count) fail_value(std::string(function.name) + " reads no column");
+  return function;
 }
 
 template <class T>
@@ -399,7 +416,7 @@ PyObject* apply_array(PyObject* module, PyObject* args) {
     PyObject* uf_object = nullptr;
     if (!PyArg_ParseTuple(args, "iOOO:apply_array", &number, &schema_object, &array_object, &uf_object))
       throw PythonError{};
-    const Op op = read_op(number);
+    const Function& function = column_function_at(number);
     // The array is moved out of its capsule: from here on it is ours to release,
     // once, on every path.
     Held<OwnedArray> array;
@@ -407,12 +424,12 @@ PyObject* apply_array(PyObject* module, PyObject* args) {
     ArrowArray* source = capsule_pointer<ArrowArray>(array_object, "arrow_array");
     array.array = *source;
     source->release = nullptr;
-    const UfArgument uf(uf_object, op);
-    const ColumnType type = column_type(single_column_schema(*schema), input_kind(op));
-    Collector collector(op);
-    add_array(collector, op, *schema, type, array.array, uf);
+    const UfArgument uf(uf_object, function);
+    const ColumnType type = column_type(single_column_schema(*schema), want_of(function));
+    Collector collector(function);
+    add_array(collector, function, *schema, type, array.array, uf);
     array.reset();
-    return answer(module, op, collector.finish(uf));
+    return answer(module, function, collector.finish(uf));
   });
 }
 
@@ -440,17 +457,17 @@ PyObject* apply_stream(PyObject* module, PyObject* args) {
     PyObject* stream_object = nullptr;
     PyObject* uf_object = nullptr;
     if (!PyArg_ParseTuple(args, "iOO:apply_stream", &number, &stream_object, &uf_object)) throw PythonError{};
-    const Op op = read_op(number);
+    const Function& function = column_function_at(number);
     Held<OwnedStream> stream;
     ArrowArrayStream* source = capsule_pointer<ArrowArrayStream>(stream_object, "arrow_array_stream");
     stream.stream = *source;
     source->release = nullptr;
-    const UfArgument uf(uf_object, op);
+    const UfArgument uf(uf_object, function);
     Held<OwnedSchema> schema;
     if (const int code = stream.stream.get_schema(&stream.stream, &schema.schema); code != 0)
       fail_stream(stream.stream, code, "give its schema");
-    const ColumnType type = column_type(single_column_schema(schema.schema), input_kind(op));
-    Collector collector(op);
+    const ColumnType type = column_type(single_column_schema(schema.schema), want_of(function));
+    Collector collector(function);
     // One chunk at a time: each input chunk is released before the next is asked for.
     // Between chunks, with the lock held, a pending signal is handled: Ctrl-C stops an
     // endless stream with KeyboardInterrupt, and what was taken is released on the way.
@@ -460,9 +477,9 @@ PyObject* apply_stream(PyObject* module, PyObject* args) {
       if (const int code = stream.stream.get_next(&stream.stream, &array.array); code != 0)
         fail_stream(stream.stream, code, "give its next chunk");
       if (array.array.release == nullptr) break;
-      add_array(collector, op, schema.schema, type, array.array, uf);
+      add_array(collector, function, schema.schema, type, array.array, uf);
     }
-    return answer(module, op, collector.finish(uf));
+    return answer(module, function, collector.finish(uf));
   });
 }
 
@@ -558,19 +575,19 @@ GatheredText gather_text(PyObject* sequence) {
   return gathered;
 }
 
-Result run_on_text_list(Op op, const GatheredText& gathered, Py_ssize_t size, const UfArgument& uf) {
+Result run_on_text_list(const Function& function, const GatheredText& gathered, Py_ssize_t size, const UfArgument& uf) {
   TextChunk chunk;
   chunk.type = ColumnType::LargeUtf8;
   chunk.length = size;
   chunk.validity = gathered.any_null ? gathered.validity.data() : nullptr;
   chunk.offsets_or_views = gathered.offsets.data();
   chunk.data = gathered.data.data();
-  Collector collector(op);
+  Collector collector(function);
   collector.add(chunk, uf);
   return collector.finish(uf);
 }
 
-Result run_on_integer_list(Op op, PyObject* sequence, const UfArgument& uf) {
+Result run_on_integer_list(const Function& function, PyObject* sequence, const UfArgument& uf) {
   const Py_ssize_t size = size_of(sequence);
   std::vector<std::int64_t> values(static_cast<std::size_t>(size), -1);
   std::vector<std::uint8_t> validity(static_cast<std::size_t>(size / 8 + 1), 0);
@@ -601,7 +618,7 @@ Result run_on_integer_list(Op op, PyObject* sequence, const UfArgument& uf) {
   chunk.length = size;
   chunk.validity = any_null ? validity.data() : nullptr;
   chunk.values = values.data();
-  Collector collector(op);
+  Collector collector(function);
   collector.add(chunk, uf);
   return collector.finish(uf);
 }
@@ -613,19 +630,19 @@ PyObject* apply_list(PyObject*, PyObject* args) {
     PyObject* sequence = nullptr;
     PyObject* uf_object = nullptr;
     if (!PyArg_ParseTuple(args, "iOO:apply_list", &number, &sequence, &uf_object)) throw PythonError{};
-    const Op op = read_op(number);
+    const Function& function = column_function_at(number);
     if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) fail_type("expected a list or tuple");
-    const UfArgument uf(uf_object, op);
+    const UfArgument uf(uf_object, function);
     // A list is read through a snapshot of its storage, the same way by every operation:
     // a subclass's own __iter__ or __getitem__ is not called, and no code that runs while
     // it is read (an element's __index__) nor another thread while the kernel runs
     // without the lock can change what was read; the items answered below are those.
     Ref snapshot = PyList_Check(sequence) ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
     sequence = snapshot.get();
-    if (input_kind(op) == Want::Integers) return to_list(run_on_integer_list(op, sequence, uf));
+    if (function.argument() == Argument::Code) return to_list(run_on_integer_list(function, sequence, uf));
     const GatheredText gathered = gather_text(sequence);
-    const Result result = run_on_text_list(op, gathered, size_of(sequence), uf);
-    if (op == Op::UfCodes) return answer(nullptr, op, Result(result));
+    const Result result = run_on_text_list(function, gathered, size_of(sequence), uf);
+    if (&function == &uf_codes_reader()) return answer(nullptr, function, Result(result));
     if (result.kind != OutKind::Text) return to_list(result);
     // A text that comes out as it went in (a CPF already formatted) is answered with
     // the caller's own str: equal, immutable, and no new object to make.
@@ -644,21 +661,25 @@ PyObject* apply_list(PyObject*, PyObject* args) {
   });
 }
 
-// generate(what, count, cnpj_kind)
+// generate(op, n, cnpj_kind=0)
 PyObject* generate_column(PyObject* module, PyObject* args) {
   return guarded([&] {
-    int what = 0;
+    int number = 0;
     Py_ssize_t count = 0;
     int cnpj_kind = 0;
-    if (!PyArg_ParseTuple(args, "ini:generate", &what, &count, &cnpj_kind)) throw PythonError{};
-    if (what < 0 || what > 2 || cnpj_kind < 0 || cnpj_kind > 1) fail_value("unknown generator");
+    if (!PyArg_ParseTuple(args, "in|i:generate", &number, &count, &cnpj_kind)) throw PythonError{};
+    const Function& function = function_at(number);
+    if (function.argument() != Argument::Count) fail_value(std::string(function.name) + " is not a generator");
+    if (cnpj_kind < 0 || cnpj_kind > 1) fail_value("unknown generator");
     if (count < 0) fail_value("n must not be negative");
+    Parameters parameters;
+    parameters.cnpj_kind = static_cast<std::uint8_t>(cnpj_kind);
     Result result;
-    result.kind = OutKind::Text;
-    auto chunk = std::make_shared<Chunk>(OutKind::Text);
+    result.kind = function.result;
+    auto chunk = std::make_shared<Chunk>(function.result);
     without_gil([&] {
       Builder out(*chunk);
-      generate(static_cast<Generated>(what), count, static_cast<std::uint8_t>(cnpj_kind), out);
+      function.kernel.count(count, parameters, out);
     });
     result.length = chunk->length;
     result.chunks.push_back(std::move(chunk));
@@ -672,9 +693,35 @@ PyMethodDef module_methods[] = {
      "apply_array(op, schema_capsule, array_capsule, uf, /)\n--\n\nRun an operation over one Arrow array."},
     {"apply_stream", apply_stream, METH_VARARGS,
      "apply_stream(op, stream_capsule, uf, /)\n--\n\nRun an operation over an Arrow stream, chunk by chunk."},
-    {"generate", generate_column, METH_VARARGS, "generate(what, count, cnpj_kind, /)\n--\n\nA column of generated values."},
+    {"generate", generate_column, METH_VARARGS, "generate(op, count, cnpj_kind=0, /)\n--\n\nA column of generated values."},
     {nullptr, nullptr, 0, nullptr},
 };
+
+Ref text_of(std::string_view text) {
+  return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+}
+
+// FUNCTIONS: one (name, document, argument, parameters, result, doc) per row, in row
+// order, so that a row's index is the number the entry points take.
+Ref functions_table() {
+  try {
+    const std::span<const Function> table = functions();
+    Ref rows = check(PyTuple_New(static_cast<Py_ssize_t>(table.size())));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const Function& function = table[i];
+      Ref parameters = check(PyTuple_New(static_cast<Py_ssize_t>(function.parameters.size())));
+      for (std::size_t p = 0; p < function.parameters.size(); ++p)
+        PyTuple_SetItem(parameters.get(), static_cast<Py_ssize_t>(p), text_of(parameter_name(function.parameters[p])).release());
+      Ref row = check(PyTuple_Pack(6, text_of(function.name).get(), text_of(function.document).get(),
+                                   text_of(argument_name(function.argument())).get(), parameters.get(),
+                                   text_of(result_name(function.result)).get(), text_of(function.doc).get()));
+      PyTuple_SetItem(rows.get(), static_cast<Py_ssize_t>(i), row.release());
+    }
+    return rows;
+  } catch (const PythonError&) {
+    return Ref{};
+  }
+}
 
 int execute(PyObject* module) {
   PyObject* type = PyType_FromSpec(&column_spec);
@@ -685,7 +732,12 @@ int execute(PyObject* module) {
     Py_DecRef(type);
     return -1;
   }
-  return PyModule_AddIntConstant(module, "OP_COUNT", static_cast<long>(Op::Count));
+  Ref table = functions_table();
+  if (!table) return -1;
+  // PyModule_AddObject steals the reference only when it succeeds.
+  if (PyModule_AddObject(module, "FUNCTIONS", table.get()) < 0) return -1;
+  static_cast<void>(table.release());
+  return PyModule_AddIntConstant(module, "UF_CODES", static_cast<long>(functions().size()));
 }
 
 int traverse(PyObject* module, visitproc visit, void* arg) {

@@ -1,7 +1,10 @@
-# The private compiled half of quiva_columns; its callers are in quiva_columns/_kinds.py.
+# The private compiled half of quiva_columns; its callers are in quiva_columns/_containers.py.
 from typing import Any, List, Tuple, Union, final
 
-OP_COUNT: int
+# One (name, document, argument, parameters, result, doc) per column function, in the
+# order of their numbers.
+FUNCTIONS: Tuple[Tuple[str, str, str, Tuple[str, ...], str, str], ...]
+UF_CODES: int
 
 @final
 class Column:
@@ -15,4 +18,4 @@ class Column:
 def apply_list(op: int, sequence: Any, uf: Union[None, int, bytes], /) -> Any: ...
 def apply_array(op: int, schema_capsule: object, array_capsule: object, uf: Union[None, int, bytes], /) -> Any: ...
 def apply_stream(op: int, stream_capsule: object, uf: Union[None, int, bytes], /) -> Any: ...
-def generate(what: int, count: int, cnpj_kind: int, /) -> Column: ...
+def generate(op: int, count: int, cnpj_kind: int = 0, /) -> Column: ...

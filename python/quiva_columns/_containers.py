@@ -176,8 +176,7 @@ def _cnpj_kind(kind: object) -> int:
     return int(kind)
 
 
-_GENERATORS = [row.name for row in FUNCTIONS if row.generator]
-_RESULT_TYPES = {_ops.OP[row.name]: row.result for row in FUNCTIONS if not row.generator}
+_RESULT_TYPES = {_ops.OP[row.name]: row.result for row in FUNCTIONS}
 
 
 def run(row: ColumnFunction, first: object, *values: object) -> Any:
@@ -185,7 +184,7 @@ def run(row: ColumnFunction, first: object, *values: object) -> Any:
     count) and the values of its parameters, and answer in the container that came in."""
     if row.generator:
         kind = _cnpj_kind(values[0]) if values else 0
-        return _ext.generate(_GENERATORS.index(row.name), _count(first), kind)
+        return _ext.generate(_ops.OP[row.name], _count(first), kind)
     if not row.parameters:
         return _column(_ops.OP[row.name], first, None)
     (uf,) = values

@@ -16,10 +16,6 @@ from typing import Dict, NamedTuple, Tuple
 
 import _quiva_columns
 
-_ROWS = getattr(_quiva_columns, "FUNCTIONS", None)
-if _ROWS is None:  # until the compiled table is merged
-    from quiva_columns._stand_in import FUNCTIONS as _ROWS
-
 
 class ColumnFunction(NamedTuple):
     name: str
@@ -55,7 +51,7 @@ class ColumnFunction(NamedTuple):
 
 FUNCTIONS: Tuple[ColumnFunction, ...] = tuple(
     ColumnFunction(name, document, argument, tuple(parameters), result, doc)
-    for name, document, argument, parameters, result, doc in _ROWS
+    for name, document, argument, parameters, result, doc in _quiva_columns.FUNCTIONS
 )
 BY_NAME: Dict[str, ColumnFunction] = {row.name: row for row in FUNCTIONS}
 # The functions over a column, which the namespaces and SQL carry; the generators draw
