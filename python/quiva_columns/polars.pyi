@@ -37,31 +37,39 @@ class QuivaExprNamespace:
         """Each CEP with everything but its characters removed, as quiva.cep_remove_symbols."""
     def cep_state(self) -> polars.Expr:
         """The state abbreviation of each CEP, read leniently: the state of
-        quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
+            quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
     def rg_is_valid(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
-        """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def rg_is_valid_strict(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
-        """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def rg_format(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
-        """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def rg_remove_symbols(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
-        """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def municipio_code(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
-        """The IBGE code of each municipality name within its state (`uf`: one quiva.State or
-        state abbreviation, or a column of state abbreviations); null when no name matches.
+        """The IBGE code of each municipality name within its state (`uf`: one quiva.State,
+            or a column of state abbreviations); null when no name matches.
 
-        Names match when their keys are equal: each character canonically decomposed with
-        its accents and other combining marks dropped and given its simple lowercase form;
-        every run of whitespace, hyphens and dashes, periods and apostrophe-like marks
-        (' ’ ‘ ´ `) made one space, trimmed at both ends. So
-        "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
-        Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
+            Names match when their keys are equal: each character canonically decomposed with
+            its accents and other combining marks dropped and given its simple lowercase form;
+            every run of whitespace, hyphens and dashes, periods and apostrophe-like marks
+            (' ’ ‘ ´ `) made one space, trimmed at both ends. So
+            "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
+            Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
     def municipio_name(self) -> polars.Expr:
         """The name of the municipality of each IBGE code (a column of integers); null where
-        there is no such municipality."""
+            there is no such municipality."""
     def municipio_state(self) -> polars.Expr:
         """The state abbreviation of the municipality of each IBGE code; null where there is
-        no such municipality."""
+            no such municipality."""
 
 class QuivaSeriesNamespace:
     def __init__(self, series: polars.Series) -> None: ...
@@ -91,28 +99,36 @@ class QuivaSeriesNamespace:
         """Each CEP with everything but its characters removed, as quiva.cep_remove_symbols."""
     def cep_state(self) -> polars.Series:
         """The state abbreviation of each CEP, read leniently: the state of
-        quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
+            quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
     def rg_is_valid(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
-        """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def rg_is_valid_strict(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
-        """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def rg_format(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
-        """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def rg_remove_symbols(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
-        """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State or a state abbreviation for every row, or a column of state abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown one gives a null)."""
+        """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def municipio_code(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
-        """The IBGE code of each municipality name within its state (`uf`: one quiva.State or
-        state abbreviation, or a column of state abbreviations); null when no name matches.
+        """The IBGE code of each municipality name within its state (`uf`: one quiva.State,
+            or a column of state abbreviations); null when no name matches.
 
-        Names match when their keys are equal: each character canonically decomposed with
-        its accents and other combining marks dropped and given its simple lowercase form;
-        every run of whitespace, hyphens and dashes, periods and apostrophe-like marks
-        (' ’ ‘ ´ `) made one space, trimmed at both ends. So
-        "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
-        Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
+            Names match when their keys are equal: each character canonically decomposed with
+            its accents and other combining marks dropped and given its simple lowercase form;
+            every run of whitespace, hyphens and dashes, periods and apostrophe-like marks
+            (' ’ ‘ ´ `) made one space, trimmed at both ends. So
+            "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
+            Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
     def municipio_name(self) -> polars.Series:
         """The name of the municipality of each IBGE code (a column of integers); null where
-        there is no such municipality."""
+            there is no such municipality."""
     def municipio_state(self) -> polars.Series:
         """The state abbreviation of the municipality of each IBGE code; null where there is
-        no such municipality."""
+            no such municipality."""
