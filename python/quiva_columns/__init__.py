@@ -176,7 +176,7 @@ def cnpj_generate(n: int, kind: quiva.CnpjKind) -> Column:
     """A Column of n random valid CNPJs of the given kind, drawn like quiva.cnpj_generate."""
     if not isinstance(kind, quiva.CnpjKind):
         raise TypeError(f"kind must be a quiva.CnpjKind, got {type(kind).__qualname__}")
-    return _kinds.generate(_OP["cnpj_generate"], n, int(kind))
+    return _kinds.generate(_OP["cnpj_generate"], n, kind)
 
 
 def cep_generate(n: int) -> Column:

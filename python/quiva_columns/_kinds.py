@@ -151,7 +151,7 @@ def apply_with_uf(op: int, column: object, uf: object) -> Any:
     return _column(op, column, _uf_argument(uf))
 
 
-def generate(op: int, n: int, cnpj_kind: int = 0) -> Any:
+def generate(op: int, n: int, kind: Optional[quiva.CnpjKind] = None) -> Any:
     if not isinstance(n, int) or isinstance(n, bool):
         raise TypeError(f"n must be an int, got {type(n).__qualname__}")
-    return _ext.generate(op, n, cnpj_kind)
+    return _ext.generate(op, n, kind)
