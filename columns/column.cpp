@@ -84,8 +84,8 @@ SharedChunk single_chunk(const Result& result) {
       switch (result.kind) {
         case OutKind::Bool: out.boolean(chunk->boolean(i)); break;
         case OutKind::Text: out.text(chunk->text(i)); break;
-        case OutKind::Int32: out.int32(chunk->ints[static_cast<std::size_t>(i)]); break;
-        case OutKind::Bytes: out.byte(static_cast<std::uint8_t>(chunk->data[static_cast<std::size_t>(i)])); break;
+        case OutKind::Int32: out.int32(chunk->int32(i)); break;
+        case OutKind::Bytes: out.byte(chunk->byte(i)); break;
       }
     }
   }
@@ -129,13 +129,14 @@ PyObject* column_arrow_c_stream(PyObject* self, PyObject* args, PyObject* kwargs
 
 Ref element_to_python(const Chunk& chunk, std::int64_t i) {
   if (chunk.is_null(i)) return Ref::borrow(Py_None);
-  switch (chunk.kind) {
+  switch (chunk.kind()) {
     case OutKind::Bool: return Ref::borrow(chunk.boolean(i) ? Py_True : Py_False);
     case OutKind::Text: {
       const std::string_view text = chunk.text(i);
       return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
     }
-    default: return check(PyLong_FromLong(chunk.ints[static_cast<std::size_t>(i)]));
+    case OutKind::Int32: return check(PyLong_FromLong(chunk.int32(i)));
+    default: return check(PyLong_FromLong(chunk.byte(i)));
   }
 }
 

@@ -130,7 +130,8 @@ void Collector::add_array(const ArrowSchema& schema, const ColumnView& view, con
 Ref answer(PyObject* module, const Function& function, Result result) {
   if (&function == &uf_codes_reader()) {
     const SharedChunk chunk = single_chunk(result);
-    return check(PyBytes_FromStringAndSize(chunk->data.data(), static_cast<Py_ssize_t>(chunk->data.size())));
+    const std::string& bytes = chunk->as<ByteValues>().bytes;
+    return check(PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
   }
   return new_column(module, std::move(result));
 }
