@@ -23,10 +23,10 @@ def test_one_state_by_its_abbreviation(uf):
 
 
 @pytest.mark.parametrize("uf, error, text", [
-    ("XX", ValueError, "uf 'XX' is not a state abbreviation"),
-    ("", ValueError, "uf '' is not a state abbreviation"),
-    (" SP", ValueError, "uf ' SP' is not a state abbreviation"),
-    (b"SP", TypeError, "uf must be a quiva.State or a column"),
+    ("XX", ValueError, "uf must be a state abbreviation such as 'SP', got 'XX'"),
+    ("", ValueError, "uf must be a state abbreviation such as 'SP', got ''"),
+    (" SP", ValueError, "uf must be a state abbreviation such as 'SP', got ' SP'"),
+    (b"SP", TypeError, "expected a column"),
 ], ids=["unknown", "empty", "padded", "bytes"])
 def test_one_state_abbreviation_errors(uf, error, text):
     with pytest.raises(error, match=text):

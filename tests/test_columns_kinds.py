@@ -79,12 +79,8 @@ def test_pandas_missing_values_are_null():
 
 @pytest.mark.parametrize("dtype", [pl.String, pl.Categorical], ids=["string", "categorical"])
 def test_polars_series_keeps_name(dtype):
-    series = pl.Series("cpf", VALUES, dtype=pl.String)
-    if dtype is pl.Categorical:
-        # polars exports categoricals dictionary-encoded: a clear TypeError
-        with pytest.raises(TypeError, match="dictionary-encoded"):
-            qc.cpf_is_valid(series.cast(pl.Categorical))
-        return
+    # polars exports categoricals dictionary-encoded, read row by row through the indices
+    series = pl.Series("cpf", VALUES, dtype=pl.String).cast(dtype)
     result = qc.cpf_is_valid(series)
     assert isinstance(result, pl.Series) and result.name == "cpf"
     assert result.to_list() == VALID

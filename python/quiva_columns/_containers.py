@@ -6,7 +6,7 @@ already in sys.modules, and it is found there.
 from __future__ import annotations
 
 import sys
-from typing import Any, Callable, Optional, Union
+from typing import Any, Union
 
 import _quiva_columns as _ext
 import quiva
@@ -14,52 +14,18 @@ import quiva
 from quiva_columns import _ops
 from quiva_columns._table import FUNCTIONS, ColumnFunction
 
-UfArg = Union[None, int, bytes]
+UfArg = Union[None, quiva.State, str, bytes]
 
 
 def _loaded(name: str) -> Any:
     return sys.modules.get(name)
 
 
-def _is_instance(obj: object, module: str, *names: str) -> bool:
-    lib = _loaded(module)
-    if lib is None:
-        return False
-    return any(isinstance(obj, getattr(lib, n)) for n in names if hasattr(lib, n))
-
-
-def _raw(op: int, column: object, uf: UfArg, *, prefer_array: bool = False) -> Any:
-    """Run `op` over `column` read as a sequence or through the Arrow PyCapsule
-    interface: a list for a list or tuple, bytes for the uf codes, a Column otherwise
-    (of one chunk per chunk of a stream)."""
-    if isinstance(column, (list, tuple)):
-        return _ext.apply_list(op, column, uf)
-    array = getattr(column, "__arrow_c_array__", None)
-    stream = getattr(column, "__arrow_c_stream__", None)
-    if stream is not None and not (prefer_array and array is not None):
-        return _ext.apply_stream(op, stream(), uf)
-    if array is not None:
-        schema_capsule, array_capsule = array()
-        return _ext.apply_array(op, schema_capsule, array_capsule, uf)
-    raise TypeError(
-        f"expected a column (list or tuple, pandas or polars Series, pyarrow Array or "
-        f"ChunkedArray, or an object with __arrow_c_array__ or __arrow_c_stream__), "
-        f"got {type(column).__qualname__}")
-
-
 def _uf_argument(uf: object) -> UfArg:
-    if isinstance(uf, quiva.State):
-        return int(uf)
-    if isinstance(uf, str):
-        # A text state pickles, where a quiva.State does not: a partial of a column
-        # function with uf="SP" can travel to another process's workers.
-        state = quiva.state_from_abbreviation(uf)
-        if state is None:
-            raise ValueError(f"uf {uf!r} is not a state abbreviation (such as 'SP', in any case)")
-        return int(state)
-    if isinstance(uf, bytes) or uf is None:
-        raise TypeError(f"uf must be a quiva.State or a column of state abbreviations, "
-                        f"got {type(uf).__qualname__}")
+    """One state (checked by the extension), or a column of abbreviations read here, in
+    its container, into one state index per row."""
+    if uf is None or isinstance(uf, (quiva.State, str)):
+        return uf
     return _column(_ops.UF_CODES, uf, None)
 
 
@@ -129,26 +95,26 @@ def _column(op: int, column: object, uf: UfArg) -> Any:
     if pd is not None and isinstance(column, pd.Series):
         if _arrow_backed(column):
             data = column.array.__arrow_array__()
-            raw = _raw(op, data, uf)
+            raw = _ext.apply(op, data, uf)
         else:
-            raw = _ext.apply_list(op, _pandas_values(column), uf)
+            raw = _ext.apply(op, _pandas_values(column), uf)
         if op == _ops.UF_CODES:
             return raw
         return _to_pandas(column, raw, _RESULT_TYPES[op])
     pl = _loaded("polars")
     if pl is not None and isinstance(column, pl.Series):
-        raw = _raw(op, column, uf)
+        raw = _ext.apply(op, column, uf)
         if op == _ops.UF_CODES:
             return raw
         return pl.Series(raw).alias(column.name)
     pa = _loaded("pyarrow")
     if pa is not None and isinstance(column, pa.ChunkedArray):
-        raw = _raw(op, column, uf)
+        raw = _ext.apply(op, column, uf)
         return raw if op == _ops.UF_CODES else pa.chunked_array(raw)
     if pa is not None and isinstance(column, pa.Array):
-        raw = _raw(op, column, uf, prefer_array=True)
+        raw = _ext.apply(op, column, uf, prefer_array=True)
         return raw if op == _ops.UF_CODES else pa.array(raw)
-    return _raw(op, column, uf)
+    return _ext.apply(op, column, uf)
 
 
 def _check_aligned(column: object, uf: object) -> None:
@@ -164,18 +130,6 @@ def _check_aligned(column: object, uf: object) -> None:
                          "e.g. uf.reindex(column.index)")
 
 
-def _count(n: object) -> int:
-    if not isinstance(n, int) or isinstance(n, bool):
-        raise TypeError(f"n must be an int, got {type(n).__qualname__}")
-    return n
-
-
-def _cnpj_kind(kind: object) -> int:
-    if not isinstance(kind, quiva.CnpjKind):
-        raise TypeError(f"kind must be a quiva.CnpjKind, got {type(kind).__qualname__}")
-    return int(kind)
-
-
 _RESULT_TYPES = {_ops.OP[row.name]: row.result for row in FUNCTIONS}
 
 
@@ -183,8 +137,7 @@ def run(row: ColumnFunction, first: object, *values: object) -> Any:
     """Run the column function of ``row`` over ``first`` (a column, or a generator's
     count) and the values of its parameters, and answer in the container that came in."""
     if row.generator:
-        kind = _cnpj_kind(values[0]) if values else 0
-        return _ext.generate(_ops.OP[row.name], _count(first), kind)
+        return _ext.generate(_ops.OP[row.name], first, *values)
     if not row.parameters:
         return _column(_ops.OP[row.name], first, None)
     (uf,) = values
