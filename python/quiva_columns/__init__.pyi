@@ -2,7 +2,7 @@
 # A list or tuple in gives a list out; every other container (pandas, polars, pyarrow,
 # any Arrow PyCapsule exporter) comes back as itself, typed Any here so that no data
 # library is needed to type-check.
-from typing import Any, List, Optional, Tuple, Union, final, overload
+from typing import Any, List, Optional, Tuple, Union, overload
 
 import quiva
 
@@ -12,15 +12,8 @@ _Codes = Union[List[Optional[int]], Tuple[Optional[int], ...]]
 # of state abbreviations.
 _Uf = Union[quiva.State, str, List[Optional[str]], Tuple[Optional[str], ...], Any]
 
-@final
-class Column:
-    """A result column exporting the Arrow PyCapsule interface."""
-    def __arrow_c_array__(self, requested_schema: object = None) -> Tuple[object, object]: ...
-    def __arrow_c_stream__(self, requested_schema: object = None) -> object: ...
-    def __len__(self) -> int: ...
-    def to_pylist(self) -> List[Any]: ...
-    @property
-    def chunk_lengths(self) -> List[int]: ...
+# The result column is the extension's own class, described in its stub.
+from _quiva_columns import Column as Column
 
 __all__ = [
     "Column",

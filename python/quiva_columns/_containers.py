@@ -137,7 +137,7 @@ def run(row: ColumnFunction, first: object, *values: object) -> Any:
     """Run the column function of ``row`` over ``first`` (a column, or a generator's
     count) and the values of its parameters, and answer in the container that came in."""
     if row.generator:
-        return _ext.generate(_ops.OP[row.name], first, *values)
+        return _ext.generate(_ops.OP[row.name], first, *values)  # type: ignore[arg-type]  # the extension checks n
     if not row.parameters:
         return _column(_ops.OP[row.name], first, None)
     (uf,) = values
