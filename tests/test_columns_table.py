@@ -15,7 +15,7 @@ import sys
 import pytest
 
 import quiva_columns
-from quiva_columns._table import COLUMN_FUNCTIONS, FUNCTIONS
+from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PACKAGE = ROOT / "python" / "quiva_columns"
@@ -91,8 +91,10 @@ def expected():
         "stub": {row.name: [row.first, *row.parameters] for row in FUNCTIONS},
         "pandas-stub": methods(COLUMN_FUNCTIONS),
         "polars-stub": methods(COLUMN_FUNCTIONS),
-        # The command line checks and formats each document that has a validity test.
-        "command-line": {row.document: [] for row in FUNCTIONS if row.name == f"{row.document}_is_valid"},
+        # The command line checks and formats each document that can be both checked and
+        # formatted.
+        "command-line": {document: [] for document in DOCUMENTS
+                         if {f"{document}_is_valid", f"{document}_format"} <= set(BY_NAME)},
     }
 
 
@@ -141,7 +143,7 @@ _quiva_columns.FUNCTIONS = tuple(_quiva_columns.FUNCTIONS) + tuple(
     (name, document, argument, tuple(parameters), result, doc)
     for name, document, argument, parameters, result, doc in json.loads(sys.argv[1]))
 import test_columns_table as t
-from quiva_columns._table import COLUMN_FUNCTIONS, FUNCTIONS
+from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 tool = t._tool("gen_namespace_stubs")
 print(json.dumps([t.surfaces(tool.stubs(FUNCTIONS, COLUMN_FUNCTIONS)), t.expected()]))
 """
