@@ -1,4 +1,4 @@
-"""quiva_columns: every input kind goes in, and the result comes back in that kind."""
+"""quiva_columns: every container goes in, and the result comes back in that container."""
 from __future__ import annotations
 
 import pytest
