@@ -107,3 +107,15 @@ def test_pandas_boolean_mask_with_nulls_still_filters():
     valid = qc.cpf_is_valid(frame["cpf"])
     assert valid.dtype == "boolean"
     assert frame[valid.fillna(False)]["n"].tolist() == [1]
+
+
+def test_namespaces_take_one_state_by_its_abbreviation():
+    pl = pytest.importorskip("polars")
+    import quiva_columns.pandas  # noqa: F401
+    import quiva_columns.polars  # noqa: F401
+
+    expected = qc.municipio_code(NAMES, quiva.State.SP)
+    assert pd.Series(NAMES).quiva.municipio_code(uf="sp").tolist()[:3] == expected[:3]
+    frame = pl.DataFrame({"name": NAMES})
+    assert frame.select(pl.col("name").quiva.municipio_code("sp"))["name"].to_list() == expected
+    assert frame.lazy().select(pl.col("name").quiva.municipio_code(uf="SP")).collect()["name"].to_list() == expected
