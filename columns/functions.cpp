@@ -140,26 +140,28 @@ constexpr std::string_view PERIOD = ".";
 constexpr std::string_view RETURNS_NONE = " returns None.";
 constexpr std::string_view NULL_WHERE_NONE = "; null where that gives None.";
 
+// One of a document's rows: its name is the document's name and `Suffix`, its
+// docstring "<Opening> <LABEL><Middle>quiva.<name><CALL><Ending><UF_NOTE>".
+template <class Rules, const std::string_view& Suffix, OutKind Result, TextKernel Run, const std::string_view& Opening,
+          const std::string_view& Middle, const std::string_view& Ending>
+constexpr Function document_row() {
+  return {Joined<Rules::NAME, Suffix>::VALUE,
+          Rules::NAME,
+          Rules::TAKES_UF ? std::span<const Parameter>(TAKES_UF) : NONE,
+          Result,
+          Joined<Opening, Rules::LABEL, Middle, Rules::NAME, Suffix, Rules::CALL, Ending, Rules::UF_NOTE>::VALUE,
+          Kernel(Run)};
+}
+
+// The four functions of a document, from its Rules.
 template <class Rules>
 constexpr std::array<Function, 4> document_rows() {
-  constexpr std::span<const Parameter> parameters = Rules::TAKES_UF ? std::span<const Parameter>(TAKES_UF) : NONE;
   return {{
-      {Joined<Rules::NAME, IS_VALID>::VALUE, Rules::NAME, parameters, OutKind::Bool,
-       Joined<WHETHER_EACH, Rules::LABEL, AS_QUIVA_LENIENT, Rules::NAME, IS_VALID, Rules::CALL, PERIOD,
-              Rules::UF_NOTE>::VALUE,
-       Kernel(is_valid_kernel<Rules>)},
-      {Joined<Rules::NAME, IS_VALID_STRICT>::VALUE, Rules::NAME, parameters, OutKind::Bool,
-       Joined<WHETHER_EACH, Rules::LABEL, AS_QUIVA_STRICT, Rules::NAME, IS_VALID_STRICT, Rules::CALL, RETURNS_NONE,
-              Rules::UF_NOTE>::VALUE,
-       Kernel(is_valid_strict_kernel<Rules>)},
-      {Joined<Rules::NAME, FORMAT>::VALUE, Rules::NAME, parameters, OutKind::Text,
-       Joined<EACH, Rules::LABEL, AS_QUIVA_FORMAT, Rules::NAME, FORMAT, Rules::CALL, NULL_WHERE_NONE,
-              Rules::UF_NOTE>::VALUE,
-       Kernel(format_kernel<Rules>)},
-      {Joined<Rules::NAME, REMOVE_SYMBOLS>::VALUE, Rules::NAME, parameters, OutKind::Text,
-       Joined<EACH, Rules::LABEL, AS_QUIVA_REMOVE, Rules::NAME, REMOVE_SYMBOLS, Rules::CALL, PERIOD,
-              Rules::UF_NOTE>::VALUE,
-       Kernel(remove_symbols_kernel<Rules>)},
+      document_row<Rules, IS_VALID, OutKind::Bool, is_valid_kernel<Rules>, WHETHER_EACH, AS_QUIVA_LENIENT, PERIOD>(),
+      document_row<Rules, IS_VALID_STRICT, OutKind::Bool, is_valid_strict_kernel<Rules>, WHETHER_EACH, AS_QUIVA_STRICT,
+                   RETURNS_NONE>(),
+      document_row<Rules, FORMAT, OutKind::Text, format_kernel<Rules>, EACH, AS_QUIVA_FORMAT, NULL_WHERE_NONE>(),
+      document_row<Rules, REMOVE_SYMBOLS, OutKind::Text, remove_symbols_kernel<Rules>, EACH, AS_QUIVA_REMOVE, PERIOD>(),
   }};
 }
 

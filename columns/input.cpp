@@ -311,19 +311,34 @@ std::string_view TextChunk::text(std::int64_t i) const noexcept {
   }
 }
 
-TextChunk text_chunk(ColumnType type, const ArrowArray& array, Validation level) {
+namespace {
+
+// A chunk of the array's window after the checks every array has: all null for Arrow's
+// null type, else with `buffers` buffers (at least, for a layout of variadic buffers).
+template <class Chunk>
+Chunk window_of(ColumnType type, const ArrowArray& array, std::int64_t buffers, bool variadic) {
+  Chunk chunk;
+  chunk.length = array.length;
   if (type == ColumnType::Null) {
     check_array(array, 0);
-    return TextChunk{.length = array.length, .all_null = true};
+    chunk.all_null = true;
+    return chunk;
   }
-  check_array(array, 3);
-  if (type != ColumnType::Utf8View && array.n_buffers != 3)
-    fail_value("malformed Arrow array: " + std::to_string(array.n_buffers) + " buffers, expected 3");
-  TextChunk chunk;
+  check_array(array, buffers);
+  if (!variadic && array.n_buffers != buffers)
+    fail_value("malformed Arrow array: " + std::to_string(array.n_buffers) + " buffers, expected " +
+               std::to_string(buffers));
   chunk.type = type;
-  chunk.length = array.length;
   chunk.offset = array.offset;
   chunk.validity = static_cast<const std::uint8_t*>(array.buffers[0]);
+  return chunk;
+}
+
+}  // namespace
+
+TextChunk text_chunk(ColumnType type, const ArrowArray& array, Validation level) {
+  TextChunk chunk = window_of<TextChunk>(type, array, 3, type == ColumnType::Utf8View);
+  if (chunk.all_null) return chunk;
   chunk.offsets_or_views = array.buffers[1];
   if (type == ColumnType::Utf8View) {
     // validity, views, the variadic data buffers, then one int64 size per data buffer
@@ -356,18 +371,8 @@ std::int64_t value_width(ColumnType type) noexcept {
 }  // namespace
 
 IntChunk int_chunk(ColumnType type, const ArrowArray& array) {
-  if (type == ColumnType::Null) {
-    check_array(array, 0);
-    return IntChunk{.length = array.length, .all_null = true};
-  }
-  check_array(array, 2);
-  if (array.n_buffers != 2)
-    fail_value("malformed Arrow array: " + std::to_string(array.n_buffers) + " buffers, expected 2");
-  IntChunk chunk;
-  chunk.type = type;
-  chunk.length = array.length;
-  chunk.offset = array.offset;
-  chunk.validity = static_cast<const std::uint8_t*>(array.buffers[0]);
+  IntChunk chunk = window_of<IntChunk>(type, array, 2, false);
+  if (chunk.all_null) return chunk;
   chunk.values = array.buffers[1];
   if (chunk.values == nullptr && array.length > 0) fail_value("malformed Arrow array: no values buffer");
   check_extent(chunk.values, array.offset + array.length, value_width(type));
