@@ -58,6 +58,8 @@ def _arrow(arrow_type):
 FAMILIES = [
     ("object", object, False, "boolean", "Int32", "string"),
     ("category", "category", False, "boolean", "Int32", "string"),
+    # pandas 3's default text dtype, a StringDtype; before pandas 3, "str" means object.
+    ("str", "str", False, "boolean", "Int32", "input's if a string dtype"),
     ("string-python", "string[python]", False, "boolean", "Int32", "string[python]"),
     ("string-pyarrow", "string[pyarrow]", False, "boolean", "Int32", "string[pyarrow]"),
     ("arrow-string", _arrow(pa.string()), False, _arrow(pa.bool_()), _arrow(pa.int32()), _arrow(pa.string())),
@@ -95,6 +97,8 @@ def test_pandas_result_dtype_is_the_input_familys(family, dtype, codes, bool_dty
         results = [(qc.cpf_is_valid(series), bool_dtype), (qc.cpf_format(series), text_dtype),
                    (qc.municipio_code(series, "SP"), code_dtype)]
     for result, wanted in results:
+        if wanted == "input's if a string dtype":
+            wanted = series.dtype if isinstance(series.dtype, pd.StringDtype) else "string"
         assert result.dtype == pd.api.types.pandas_dtype(wanted)
         assert list(result.index) == [5, 6, 7] and result.name == "v"
     # The last row is null in, or not a municipality code or a CPF: null out either way.
