@@ -59,18 +59,30 @@ void over_text(const TextChunk& chunk, Builder& out, Each&& each) {
   });
 }
 
-// A test of each element into a Bool chunk. Without nulls the bits are set straight
-// into the bitmap, from locals the compiler keeps in registers.
+// A test of each element into a Bool chunk. The bits of 64 rows are gathered in a
+// register and stored as one word; a null row is not read and leaves its bit 0, and the
+// input's validity is copied into the result's a byte at a time afterwards, so a column
+// with nulls costs one bit test per row more than one without.
 template <class Test>
 void test_each(const TextChunk& chunk, Builder& out, Test&& test) {
-  if (chunk.validity != nullptr || chunk.all_null || chunk.length == 0)
+  if (chunk.all_null || chunk.length == 0)
     return over_text(chunk, out, [&](std::string_view t, std::int64_t) { out.boolean(test(t)); });
-  const auto [bits, first] = out.add_valid_booleans(chunk.length);
+  const auto [bits, first] = out.add_booleans(chunk.length, chunk.validity, chunk.offset);
   with_reader(chunk, [&, bits = bits, first = first](const auto& read) {
-    for (std::int64_t i = 0; i < chunk.length; ++i) {
-      const std::int64_t at = first + i;
-      bits[at >> 3] = static_cast<std::uint8_t>(bits[at >> 3] | (static_cast<unsigned>(test(read(i))) << (at & 7)));
-    }
+    const auto block = [&](std::int64_t from, std::int64_t to) {
+      std::uint64_t word = 0;
+      if (chunk.validity == nullptr) {
+        for (std::int64_t i = from; i < to; ++i) word |= static_cast<std::uint64_t>(test(read(i))) << (i - from);
+      } else {
+        for (std::int64_t i = from; i < to; ++i)
+          if (bit_is_set(chunk.validity, chunk.offset + i))
+            word |= static_cast<std::uint64_t>(test(read(i))) << (i - from);
+      }
+      store_bits(bits, first + from, word, to - from);
+    };
+    std::int64_t i = 0;
+    for (; i + 64 <= chunk.length; i += 64) block(i, i + 64);
+    if (i < chunk.length) block(i, chunk.length);
   });
 }
 

@@ -1,6 +1,8 @@
 #include "columns/output.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cerrno>
 #include <limits>
 #include <new>
@@ -123,6 +125,39 @@ std::pair<std::uint8_t*, std::int64_t> Builder::add_valid_booleans(std::int64_t 
     for (std::int64_t i = first; i < first + count; ++i)
       chunk_.validity[static_cast<std::size_t>(i >> 3)] |= static_cast<std::uint8_t>(1u << (i & 7));
   }
+  bools_->bits.resize(bytes, 0);
+  chunk_.length += count;
+  return {bools_->bits.data(), first};
+}
+
+std::pair<std::uint8_t*, std::int64_t> Builder::add_booleans(std::int64_t count, const std::uint8_t* validity,
+                                                              std::int64_t offset) {
+  if (validity == nullptr) return add_valid_booleans(count);
+  const std::int64_t first = chunk_.length;
+  const auto bytes = static_cast<std::size_t>((first + count + 7) / 8);
+  if (chunk_.validity.empty()) {
+    // Every element before these is valid.
+    chunk_.validity.assign(static_cast<std::size_t>(first / 8), 0xFF);
+    if ((first & 7) != 0) chunk_.validity.push_back(static_cast<std::uint8_t>((1u << (first & 7)) - 1));
+  }
+  chunk_.validity.resize(bytes, 0);
+  std::uint8_t* target = chunk_.validity.data();
+  std::int64_t valid = 0;
+  if ((first & 7) == 0 && (offset & 7) == 0) {
+    // Whole bytes: copied, the bits past the last element cleared.
+    std::memcpy(target + first / 8, validity + offset / 8, static_cast<std::size_t>((count + 7) / 8));
+    if ((count & 7) != 0) target[bytes - 1] = static_cast<std::uint8_t>(target[bytes - 1] & ((1u << (count & 7)) - 1));
+    for (std::size_t k = static_cast<std::size_t>(first / 8); k < bytes; ++k) valid += std::popcount(target[k]);
+  } else {
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (!bit_is_set(validity, offset + i)) continue;
+      const std::int64_t at = first + i;
+      target[at >> 3] = static_cast<std::uint8_t>(target[at >> 3] | (1u << (at & 7)));
+      ++valid;
+    }
+  }
+  chunk_.null_count += count - valid;
+  if (chunk_.null_count == 0) chunk_.validity.clear();  // no null after all: no bitmap
   bools_->bits.resize(bytes, 0);
   chunk_.length += count;
   return {bools_->bits.data(), first};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -114,6 +115,12 @@ class Builder {
   // bitmap with the bit number of the first of them: a kernel over a chunk without
   // nulls sets its bits there, with nothing else to keep per element.
   [[nodiscard]] std::pair<std::uint8_t*, std::int64_t> add_valid_booleans(std::int64_t count);
+  // Appends `count` elements to a Bool chunk, all false, valid where `validity` (a
+  // bitmap read from bit `offset`; nullptr: all) says, and returns the values bitmap with
+  // the bit number of the first of them, as add_valid_booleans does. The kernel leaves
+  // the bit of a null row 0.
+  [[nodiscard]] std::pair<std::uint8_t*, std::int64_t> add_booleans(std::int64_t count, const std::uint8_t* validity,
+                                                                     std::int64_t offset);
   // Appends `count` valid texts of `width` bytes each to a Text chunk and returns
   // their bytes, for the caller to fill.
   [[nodiscard]] std::span<char> add_fixed_width_texts(std::int64_t count, std::size_t width);
@@ -151,6 +158,32 @@ class Builder {
   Int32Values* ints_;
   ByteValues* bytes_;
 };
+
+// ORs the low `count` (at most 64) bits of `word` into `bits` from bit `at` on; the
+// bytes they touch must exist.
+inline void store_bits(std::uint8_t* bits, std::int64_t at, std::uint64_t word, std::int64_t count) noexcept {
+  std::uint8_t* byte = bits + (at >> 3);
+  const int shift = static_cast<int>(at & 7);
+  if (shift == 0) {
+    const auto bytes = static_cast<std::size_t>((count + 7) >> 3);
+    if (bytes == 8) {
+      std::uint64_t old = 0;
+      std::memcpy(&old, byte, 8);
+      old |= word;
+      std::memcpy(byte, &old, 8);
+      return;
+    }
+    for (std::size_t k = 0; k < bytes; ++k) byte[k] = static_cast<std::uint8_t>(byte[k] | (word >> (8 * k)));
+    return;
+  }
+  // An unaligned start: the first byte takes 8 - shift bits, and so on.
+  for (std::int64_t done = 0; done < count; ++byte) {
+    const int room = done == 0 ? 8 - shift : 8;
+    const int low = done == 0 ? shift : 0;
+    *byte = static_cast<std::uint8_t>(*byte | ((word >> done) << low));
+    done += room;
+  }
+}
 
 using SharedChunk = std::shared_ptr<const Chunk>;
 
