@@ -13,7 +13,17 @@ namespace quiva::columns {
                             PyObject* array_capsule, PyObject* uf);
 // Over an Arrow stream handed over in a capsule, one chunk at a time.
 [[nodiscard]] Ref run_stream(PyObject* module, const Function& function, PyObject* stream_capsule, PyObject* uf);
+// How a list or tuple is read and answered. `missing`: a tuple of further markers of a
+// missing value (pandas' pd.NA, pd.NaT), which also makes a float NaN missing, as in a
+// pandas object column; nullptr: None only. `numpy`: a Bool or Int32 result answered as
+// NumPy reads it, (values bytes, mask bytes), rather than as a list.
+struct SequenceOptions {
+  PyObject* missing = nullptr;
+  bool numpy = false;
+};
+
 // Over a list or tuple: a list, or bytes for the uf reader.
-[[nodiscard]] Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf);
+[[nodiscard]] Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf,
+                               const SequenceOptions& options = {});
 
 }  // namespace quiva::columns

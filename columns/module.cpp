@@ -25,21 +25,25 @@ Ref attribute(PyObject* object, const char* name) {
   return value;
 }
 
-// apply(op, column, uf=None, /, *, prefer_array=False): a list or tuple read as a
-// sequence, anything else through the Arrow PyCapsule interface, the stream preferred
-// unless `prefer_array` says otherwise.
+// apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False): a
+// list or tuple read as a sequence (`missing` and `numpy` as SequenceOptions says),
+// anything else through the Arrow PyCapsule interface, the stream preferred unless
+// `prefer_array` says otherwise.
 PyObject* apply(PyObject* module, PyObject* args, PyObject* kwargs) {
   return guarded([&] {
-    static const char* keywords[] = {"", "", "", "prefer_array", nullptr};
+    static const char* keywords[] = {"", "", "", "prefer_array", "missing", "numpy", nullptr};
     int number = 0;
     PyObject* column = nullptr;
     PyObject* uf = Py_None;
     int prefer_array = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$p:apply", const_cast<char**>(keywords), &number, &column,
-                                     &uf, &prefer_array))
+    PyObject* missing = nullptr;
+    int numpy = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$pO!p:apply", const_cast<char**>(keywords), &number, &column,
+                                     &uf, &prefer_array, &PyTuple_Type, &missing, &numpy))
       throw PythonError{};
     const Function& function = column_function_at(number);
-    if (PyList_Check(column) || PyTuple_Check(column)) return run_sequence(function, column, uf);
+    if (PyList_Check(column) || PyTuple_Check(column))
+      return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0});
     Ref array = attribute(column, "__arrow_c_array__");
     Ref stream = attribute(column, "__arrow_c_stream__");
     if (stream && !(prefer_array && array)) {
@@ -117,7 +121,7 @@ PyObject* generate_column(PyObject* module, PyObject* args) {
 
 PyMethodDef module_methods[] = {
     {"apply", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(apply)), METH_VARARGS | METH_KEYWORDS,
-     "apply(op, column, uf=None, /, *, prefer_array=False)\n--\n\n"
+     "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False)\n--\n\n"
      "Run a function over a list or tuple, or an Arrow array or stream exporter."},
     {"apply_list", apply_list, METH_VARARGS,
      "apply_list(op, sequence, uf=None, /)\n--\n\nRun a function over a list or tuple."},

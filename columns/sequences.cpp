@@ -1,14 +1,43 @@
 // Reading Python sequences: a list or tuple of str or None (or of int or None for
 // IBGE codes) gathered into one Arrow layout the kernels read.
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include "columns/entries.hpp"
 #include "columns/run.hpp"
 
 namespace quiva::columns {
 namespace {
+
+// CPython's UTF-8 view of a str: the str's own bytes for an ASCII one, no copy. It is
+// in the stable ABI from 3.10 on and in every CPython since 3.3, so it is looked up by
+// name where the interpreter runs; where it cannot be found (python3.dll of 3.9 does
+// not export it) the code-point path below is used.
+using Utf8View = const char* (*)(PyObject*, Py_ssize_t*);
+
+Utf8View find_utf8_view() noexcept {
+#if defined(_WIN32)
+  HMODULE python = GetModuleHandleW(L"python3.dll");
+  return python == nullptr ? nullptr
+                           : reinterpret_cast<Utf8View>(reinterpret_cast<void*>(GetProcAddress(python, "PyUnicode_AsUTF8AndSize")));
+#else
+  return reinterpret_cast<Utf8View>(dlsym(RTLD_DEFAULT, "PyUnicode_AsUTF8AndSize"));
+#endif
+}
+
+Utf8View utf8_view() noexcept {
+  static const Utf8View found = find_utf8_view();
+  return found;
+}
 
 // A list or tuple of str or None gathered into one large_utf8 layout.
 struct GatheredText {
@@ -18,6 +47,13 @@ struct GatheredText {
   bool any_null = false;
 
   void append_utf8(PyObject* text) {
+    if (const Utf8View view = utf8_view(); view != nullptr) {
+      Py_ssize_t size = 0;
+      const char* bytes = view(text, &size);
+      if (bytes == nullptr) throw PythonError{};  // an unpaired surrogate
+      data.append(bytes, static_cast<std::size_t>(size));
+      return;
+    }
     // Most columns hold short ASCII text: read it as code points into a small buffer
     // without a temporary object; anything else goes through the UTF-8 encoder, which
     // also raises for an unpaired surrogate.
@@ -66,7 +102,20 @@ void set_bit(std::vector<std::uint8_t>& bits, Py_ssize_t i, bool value) {
   fail_type("element " + std::to_string(i) + " is of type '" + type_name(item) + "', expected " + expected);
 }
 
-GatheredText gather_text(PyObject* sequence) {
+// Whether an element is missing: None, and with pandas' missing values (`missing`: a
+// tuple of its markers, pd.NA and pd.NaT) also those and a float NaN, as Series.isna
+// reads an object column.
+bool is_missing(PyObject* item, PyObject* missing) {
+  if (item == Py_None) return true;
+  if (missing == nullptr) return false;
+  if (PyFloat_Check(item)) return std::isnan(PyFloat_AsDouble(item));
+  const Py_ssize_t count = PyTuple_Size(missing);
+  for (Py_ssize_t k = 0; k < count; ++k)
+    if (item == PyTuple_GetItem(missing, k)) return true;
+  return false;
+}
+
+GatheredText gather_text(PyObject* sequence, PyObject* missing) {
   const Py_ssize_t size = size_of(sequence);
   GatheredText gathered;
   gathered.offsets.reserve(static_cast<std::size_t>(size) + 1);
@@ -74,11 +123,11 @@ GatheredText gather_text(PyObject* sequence) {
   gathered.validity.assign(static_cast<std::size_t>(size / 8 + 1), 0);
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* item = item_of(sequence, i);
-    if (item == Py_None) {
-      gathered.any_null = true;
-    } else if (PyUnicode_Check(item)) {
+    if (PyUnicode_Check(item)) {
       gathered.append_utf8(item);
       set_bit(gathered.validity, i, true);
+    } else if (is_missing(item, missing)) {
+      gathered.any_null = true;
     } else {
       fail_element(i, item, "str or None");
     }
@@ -99,14 +148,14 @@ Result run_on_text_list(const Function& function, const GatheredText& gathered, 
   return collector.finish(uf);
 }
 
-Result run_on_integer_list(const Function& function, PyObject* sequence, const UfArgument& uf) {
+Result run_on_integer_list(const Function& function, PyObject* sequence, const UfArgument& uf, PyObject* missing) {
   const Py_ssize_t size = size_of(sequence);
   std::vector<std::int64_t> values(static_cast<std::size_t>(size), -1);
   std::vector<std::uint8_t> validity(static_cast<std::size_t>(size / 8 + 1), 0);
   bool any_null = false;
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* item = item_of(sequence, i);
-    if (item == Py_None) {
+    if (is_missing(item, missing)) {
       any_null = true;
       continue;
     }
@@ -135,9 +184,34 @@ Result run_on_integer_list(const Function& function, PyObject* sequence, const U
   return collector.finish(uf);
 }
 
+// A Bool or Int32 result as NumPy reads it: (values, mask), bytes of one bool or int32
+// per row and of one bool per row, true where the row is null.
+Ref numpy_ready(const Result& result) {
+  const auto rows = static_cast<std::size_t>(result.length);
+  const bool ints = result.kind == OutKind::Int32;
+  std::string values(rows * (ints ? 4 : 1), '\0');
+  std::string mask(rows, '\0');
+  std::size_t at = 0;
+  for (const SharedChunk& chunk : result.chunks) {
+    for (std::int64_t i = 0; i < chunk->length; ++i, ++at) {
+      if (chunk->is_null(i)) {
+        mask[at] = 1;
+      } else if (ints) {
+        const std::int32_t value = chunk->int32(i);
+        std::memcpy(values.data() + 4 * at, &value, 4);
+      } else {
+        values[at] = static_cast<char>(chunk->boolean(i));
+      }
+    }
+  }
+  Ref values_bytes = check(PyBytes_FromStringAndSize(values.data(), static_cast<Py_ssize_t>(values.size())));
+  Ref mask_bytes = check(PyBytes_FromStringAndSize(mask.data(), static_cast<Py_ssize_t>(mask.size())));
+  return check(PyTuple_Pack(2, values_bytes.get(), mask_bytes.get()));
+}
+
 }  // namespace
 
-Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_object) {
+Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_object, const SequenceOptions& options) {
   if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) fail_type("expected a list or tuple");
   const UfArgument uf(uf_object, function);
   // A list is read through a snapshot of its storage, the same way by every function:
@@ -146,11 +220,14 @@ Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_obje
   // without the lock can change what was read; the items answered below are those.
   Ref snapshot = PyList_Check(sequence) ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
   sequence = snapshot.get();
-  if (function.argument() == Argument::Code) return to_list(run_on_integer_list(function, sequence, uf));
-  const GatheredText gathered = gather_text(sequence);
+  if (function.argument() == Argument::Code) {
+    const Result result = run_on_integer_list(function, sequence, uf, options.missing);
+    return options.numpy ? numpy_ready(result) : to_list(result);
+  }
+  const GatheredText gathered = gather_text(sequence, options.missing);
   const Result result = run_on_text_list(function, gathered, size_of(sequence), uf);
   if (&function == &uf_codes_reader()) return answer(nullptr, function, Result(result));
-  if (result.kind != OutKind::Text) return to_list(result);
+  if (result.kind != OutKind::Text) return options.numpy ? numpy_ready(result) : to_list(result);
   // A text that comes out as it went in (a CPF already formatted) is answered with
   // the caller's own str: equal, immutable, and no new object to make.
   const Chunk& chunk = *result.chunks[0];

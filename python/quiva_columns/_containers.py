@@ -29,6 +29,30 @@ def _uf_argument(uf: object) -> UfArg:
     return _column(_ops.UF_CODES, uf, None)
 
 
+def _pandas_text(op: int, series: Any, uf: UfArg, result: str) -> Any:
+    """A pandas column of Python objects (``object``, or the ``str``/``string`` dtype held
+    in Python strings) read by the extension straight from its strings, pandas' missing
+    values (None, NaN, pd.NA, pd.NaT) as nulls; the result built from NumPy buffers in
+    pandas' nullable dtypes, with no list of Python bools or ints in between."""
+    pd = _loaded("pandas")
+    values = series.to_numpy(dtype=object, na_value=None) if isinstance(series.dtype, pd.StringDtype) \
+        else series.to_numpy()
+    raw = _ext.apply(op, values.tolist(), uf, missing=(pd.NA, pd.NaT), numpy=result != "text")
+    if op == _ops.UF_CODES:
+        return raw
+    dtype = _pandas_dtype(series, result)
+    if result == "text":
+        return pd.Series(pd.array(raw, dtype=dtype), index=series.index, name=series.name)
+    np = _loaded("numpy")
+    data, mask = raw
+    mask = np.frombuffer(mask, dtype=np.bool_)
+    if result == "bool":
+        array = pd.arrays.BooleanArray(np.frombuffer(data, dtype=np.bool_), mask)
+    else:
+        array = pd.arrays.IntegerArray(np.frombuffer(data, dtype=np.int32), mask)
+    return pd.Series(array, index=series.index, name=series.name, copy=False)
+
+
 def _pandas_values(series: Any) -> list:
     """A pandas Series not backed by Arrow, as a list with None for every missing value."""
     values = series.tolist()
@@ -108,6 +132,8 @@ def _column(op: int, column: object, uf: UfArg) -> Any:
         if _arrow_backed(column):
             data = column.array.__arrow_array__()
             raw = _ext.apply(op, data, uf)
+        elif column.dtype == object or isinstance(column.dtype, pd.StringDtype):
+            return _pandas_text(op, column, uf, "bytes" if op == _ops.UF_CODES else _RESULT_TYPES[op])
         else:
             raw = _ext.apply(op, _pandas_values(column), uf)
         if op == _ops.UF_CODES:
