@@ -1,5 +1,6 @@
 #include "module/frame/arguments.hpp"
 
+#include <cstdio>
 #include <string>
 
 namespace quiva::py {
@@ -117,6 +118,29 @@ bool Argument<std::uint32_t>::load(PyObject* object) {
   }
   value = static_cast<std::uint32_t>(*read);
   return true;
+}
+
+std::optional<std::uint8_t> variant_named(const EnumClass& cls, std::string_view name) noexcept {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < cls.variants.size(); ++i) {
+    const std::string_view variant = cls.variants[i];
+    if (variant.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(variant[k]) == lower(name[k]);
+    if (same) return static_cast<std::uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
+void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept {
+  if (PyUnicode_Check(object)) {
+    PyErr_Format(PyExc_ValueError, "%R is not a %s", object, cls.name());
+    return;
+  }
+  // The class's name and the str the argument may also be, in the one wrong-type text.
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%s' or 'str", cls.name());
+  raise_wrong_type(object, expected);
 }
 
 }  // namespace quiva::py

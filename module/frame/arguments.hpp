@@ -89,6 +89,45 @@ struct Argument<E> {
   E value = enum_from_index<E>(0);
 };
 
+// An enumeration argument that may also be given by a variant's name, in any case
+// (uf=State.SP or uf="sp"): what a core operation taking `E` is wrapped with where the
+// name is the form people hold, as a column of abbreviations.
+template <Enumeration E>
+struct OrName {
+  E value;
+};
+
+// The index of the variant named `name` (ASCII, any case); nothing when none is.
+std::optional<std::uint8_t> variant_named(const EnumClass& cls, std::string_view name) noexcept;
+// TypeError "'<type>' object is not an instance of '<Class>' or 'str'", or the
+// ValueError "'<name>' is not a <Class>" for a str that names no variant.
+void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept;
+
+template <Enumeration E>
+struct Argument<OrName<E>> {
+  bool load(PyObject* object) {
+    EnumClass& cls = PyClassOf<E>::cls();
+    PyObject* type = cls.type();
+    if (type == nullptr) return false;
+    if (PyObject_TypeCheck(object, reinterpret_cast<PyTypeObject*>(type))) {
+      value = enum_from_index<E>(reinterpret_cast<EnumObject*>(object)->index);
+      return true;
+    }
+    if (PyUnicode_Check(object)) {
+      Argument<std::string_view> name;
+      if (!name.load(object)) return false;
+      if (const auto index = variant_named(cls, name.get())) {
+        value = enum_from_index<E>(*index);
+        return true;
+      }
+    }
+    raise_not_enum_or_name(cls, object);
+    return false;
+  }
+  [[nodiscard]] OrName<E> get() const noexcept { return {value}; }
+  E value = enum_from_index<E>(0);
+};
+
 // The parameter types of a callable (a function pointer or a member pointer, whose
 // object is then the first parameter).
 template <class F>
