@@ -78,6 +78,10 @@ struct Form {
   [[nodiscard]] std::string bare() const;
 };
 
+// The leading codes of a form, for a table of the states' shapes: "01", or
+// "24; 3rd digit 0 3 5 7 8"; empty where the form has none.
+[[nodiscard]] std::string leading_codes(const Form& form);
+
 // The forms of a state, the one ie_generate draws from first.
 [[nodiscard]] std::span<const Form> forms(State uf) noexcept;
 

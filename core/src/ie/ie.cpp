@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 
 #include "../document.hpp"
 #include "../layout.hpp"
@@ -358,6 +359,20 @@ std::string Form::bare() const {
   std::string out;
   for (const char m : mask)
     if (m == '#' || is_mask_letter(m)) out.push_back(m);
+  return out;
+}
+
+std::string leading_codes(const Form& f) {
+  std::string out;
+  for (const Field& field : f.leading_fields()) {
+    if (!out.empty()) out += "; ";
+    if (field.at != 0) {
+      out += std::to_string(field.at + 1);
+      out += field.width == 1 ? "rd digit " : "";
+      if (field.width > 1) out += "rd-" + std::to_string(field.at + field.width) + "th digits ";
+    }
+    out += field.codes;
+  }
   return out;
 }
 
