@@ -97,7 +97,7 @@ TEST(IeStrict, ErrorOrder) {
       {State::BA, "1234567.48", IeError::InvalidFormat},
       {State::GO, "12.987.654-7", IeError::InvalidPrefix},
       {State::GO, "10.987.654-8", IeError::InvalidCheckDigits},
-      {State::AL, "241000048", IeError::InvalidPrefix},                // kind of company 1
+      {State::AL, "250000048", IeError::InvalidPrefix},
       {State::AC, "02.004.823/001-12", IeError::InvalidPrefix},
       {State::RN, "21.040.040-1", IeError::InvalidPrefix},
       {State::TO, "29.04.022783-6", IeError::InvalidPrefix},           // kind of company 04

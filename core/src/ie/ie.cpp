@@ -121,9 +121,11 @@ constexpr Field starts(std::string_view codes, std::uint8_t width = 2) { return 
 constexpr Form AC[] = {form("##.###.###/###-##", {starts("01")},
                             {check(11, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11),
                              check(12, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11)})};
-// AL: 24, then the kind of company: 0 normal, 3 rural producer, 5 substitute, 7 itinerant
-// micro-company, 8 micro-company.
-constexpr Form AL[] = {form("#########", {starts("24"), Field{2, 1, "0 3 5 7 8"}},
+// AL: 24, then the kind of company (0 normal, 3 rural producer, 5 substitute, 7 itinerant
+// micro-company, 8 micro-company in SINTEGRA's list). The kind is a fact of the
+// register that may change, and the check digit does not depend on it: only the 24 is
+// checked, so a number stays valid whatever kind its holder becomes.
+constexpr Form AL[] = {form("#########", {starts("24")},
                             {check(8, {9, 8, 7, 6, 5, 4, 3, 2}, tenfold11)})};
 constexpr Form AM[] = {form("##.###.###-#", {}, {NINE_TO_TWO})};
 constexpr Form AP[] = {form("#########", {starts("03")}, {check(8, {9, 8, 7, 6, 5, 4, 3, 2}, amapa)})};
