@@ -1,5 +1,6 @@
 #include "module/frame/arguments.hpp"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -120,13 +121,30 @@ bool Argument<std::uint32_t>::load(PyObject* object) {
   return true;
 }
 
+std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME_BUFFER>& buffer) noexcept {
+  const Py_ssize_t length = PyUnicode_GetLength(text);
+  if (length < 0 || length > static_cast<Py_ssize_t>(NAME_BUFFER)) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_ReadChar(text, i);
+    if (c > 127) {  // and the error value (Py_UCS4)-1, with its error cleared
+      PyErr_Clear();
+      return std::nullopt;
+    }
+    buffer[static_cast<std::size_t>(i)] = static_cast<char>(c);
+  }
+  return std::string_view(buffer.data(), static_cast<std::size_t>(length));
+}
+
 std::optional<std::uint8_t> variant_named(const EnumClass& cls, std::string_view name) noexcept {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < cls.variants.size(); ++i) {
     const std::string_view variant = cls.variants[i];
     if (variant.size() != name.size()) continue;
     bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(variant[k]) == lower(name[k]);
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = fold(variant[k]) == fold(name[k]);
     if (same) return static_cast<std::uint8_t>(i);
   }
   return std::nullopt;

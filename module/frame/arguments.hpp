@@ -97,8 +97,14 @@ struct OrName {
   E value;
 };
 
+// A short str read in place as ASCII into `buffer`: a name is a few letters, and the
+// call that takes one should not pay for a UTF-8 copy of it. Nothing for a longer str
+// or one with other characters (and then no error is set).
+inline constexpr std::size_t NAME_BUFFER = 16;  // longer than any variant's name
+std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME_BUFFER>& buffer) noexcept;
 // The index of the variant named `name` (ASCII, any case); nothing when none is.
 std::optional<std::uint8_t> variant_named(const EnumClass& cls, std::string_view name) noexcept;
+
 // TypeError "'<type>' object is not an instance of '<Class>' or 'str'", or the
 // ValueError "'<name>' is not a <Class>" for a str that names no variant.
 void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept;
@@ -114,11 +120,19 @@ struct Argument<OrName<E>> {
       return true;
     }
     if (PyUnicode_Check(object)) {
-      Argument<std::string_view> name;
-      if (!name.load(object)) return false;
-      if (const auto index = variant_named(cls, name.get())) {
-        value = enum_from_index<E>(*index);
-        return true;
+      std::array<char, NAME_BUFFER> buffer{};
+      if (const auto name = ascii_name(object, buffer)) {
+        // A class whose core type reads its own names (State its abbreviations, in one
+        // lookup) says so with from_name; any other is searched variant by variant.
+        if constexpr (requires { PyClassOf<E>::from_name(*name); }) {
+          if (const std::optional<E> found = PyClassOf<E>::from_name(*name)) {
+            value = *found;
+            return true;
+          }
+        } else if (const auto index = variant_named(cls, *name)) {
+          value = enum_from_index<E>(*index);
+          return true;
+        }
       }
     }
     raise_not_enum_or_name(cls, object);

@@ -66,12 +66,10 @@ struct Form {
   std::uint8_t field_count;
   std::array<Check, 2> checks;
   std::uint8_t check_count;
+  std::uint8_t digits;  // the '#' of the mask, counted once where the table is built
+  bool lettered;        // the mask holds a letter (SP's rural producers' P)
 
-  [[nodiscard]] constexpr std::size_t digit_count() const noexcept {
-    std::size_t n = 0;
-    for (const char c : mask) n += c == '#' ? 1 : 0;
-    return n;
-  }
+  [[nodiscard]] constexpr std::size_t digit_count() const noexcept { return digits; }
   [[nodiscard]] constexpr std::span<const Field> leading_fields() const noexcept { return {fields.data(), field_count}; }
   [[nodiscard]] constexpr std::span<const Check> digit_checks() const noexcept { return {checks.data(), check_count}; }
   // The strict bare form: the mask's digits and letters, without separators.

@@ -107,9 +107,13 @@ constexpr Check check(std::uint8_t target, std::initializer_list<std::uint8_t> w
 }
 
 constexpr Form form(std::string_view mask, std::initializer_list<Field> fields, std::initializer_list<Check> checks) {
-  Form f{mask, {}, 0, {}, 0};
+  Form f{mask, {}, 0, {}, 0, 0, false};
   for (const Field& field : fields) f.fields[f.field_count++] = field;
   for (const Check& c : checks) f.checks[f.check_count++] = c;
+  for (const char m : mask) {
+    f.digits += m == '#' ? 1 : 0;
+    f.lettered = f.lettered || (m >= 'A' && m <= 'Z');
+  }
   return f;
 }
 
@@ -260,11 +264,16 @@ constexpr bool field_holds(const Field& field, const Digits& digits) noexcept {
   return false;
 }
 
-constexpr std::uint8_t digit_of(const Check& c, const Digits& digits) noexcept {
+// The weights past a form's digits are zero (forms_are_sound), so the sum stops there.
+constexpr std::uint8_t digit_of(const Check& c, const Digits& digits, std::size_t count) noexcept {
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < MAX_DIGITS; ++i) {
-    const std::uint32_t product = c.weights[i] * static_cast<std::uint32_t>(digit_value(digits[i]));
-    sum += c.sum_digits_of_products ? product / 10 + product % 10 : product;
+  if (c.sum_digits_of_products) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t product = c.weights[i] * static_cast<std::uint32_t>(digit_value(digits[i]));
+      sum += product / 10 + product % 10;
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) sum += c.weights[i] * static_cast<std::uint32_t>(digit_value(digits[i]));
   }
   return c.rule(sum, digits);
 }
@@ -274,7 +283,7 @@ constexpr std::optional<IeError> rule_error(const Form& f, const Digits& digits)
   for (const Field& field : f.leading_fields())
     if (!field_holds(field, digits)) return IeError::InvalidPrefix;
   for (const Check& c : f.digit_checks())
-    if (digits[c.target] != digit_char(digit_of(c, digits))) return IeError::InvalidCheckDigits;
+    if (digits[c.target] != digit_char(digit_of(c, digits, f.digits))) return IeError::InvalidCheckDigits;
   return std::nullopt;
 }
 
@@ -342,9 +351,8 @@ const Form* read_lenient(std::string_view text, State uf, Digits& digits) noexce
   const Form* plain = nullptr;
   for (const Form& f : forms_of(uf)) {
     if (f.digit_count() != count) continue;
-    const bool lettered = f.mask.find('P') != std::string_view::npos;
-    if (lettered && letter) return &f;
-    if (!lettered && plain == nullptr) plain = &f;
+    if (f.lettered && letter) return &f;
+    if (!f.lettered && plain == nullptr) plain = &f;
   }
   return plain;
 }
@@ -428,7 +436,7 @@ std::string generate_form_from(RandomSource& source, State uf, std::size_t index
     const std::size_t pick = source.below_u8(choices) * (field.width + 1u);
     for (std::size_t i = 0; i < field.width; ++i) digits[field.at + i] = field.codes[pick + i];
   }
-  for (const Check& c : f.digit_checks()) digits[c.target] = digit_char(digit_of(c, digits));
+  for (const Check& c : f.digit_checks()) digits[c.target] = digit_char(digit_of(c, digits, n));
   std::string out;
   for (const char m : f.mask) {
     if (is_mask_letter(m)) out.push_back(m);
