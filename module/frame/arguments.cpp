@@ -138,18 +138,6 @@ std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME
   return std::string_view(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::optional<std::uint8_t> variant_named(const EnumClass& cls, std::string_view name) noexcept {
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < cls.variants.size(); ++i) {
-    const std::string_view variant = cls.variants[i];
-    if (variant.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) same = fold(variant[k]) == fold(name[k]);
-    if (same) return static_cast<std::uint8_t>(i);
-  }
-  return std::nullopt;
-}
-
 void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept {
   if (PyUnicode_Check(object)) {
     PyErr_Format(PyExc_ValueError, "%R is not a %s", object, cls.name());

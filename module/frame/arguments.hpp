@@ -89,10 +89,15 @@ struct Argument<E> {
   E value = enum_from_index<E>(0);
 };
 
-// An enumeration argument that may also be given by a variant's name, in any case
-// (uf=State.SP or uf="sp"): what a core operation taking `E` is wrapped with where the
-// name is the form people hold, as a column of abbreviations.
-template <Enumeration E>
+// An enumeration argument that may also be given by name (uf=State.SP or uf="sp"): what
+// a core operation taking `E` is wrapped with where the name is the form people hold, as
+// a column of abbreviations. The class reads its own names: PyClassOf<E>::from_name.
+template <class E>
+concept NamedEnumeration = Enumeration<E> && requires(std::string_view name) {
+  { PyClassOf<E>::from_name(name) } -> std::same_as<std::optional<E>>;
+};
+
+template <NamedEnumeration E>
 struct OrName {
   E value;
 };
@@ -102,14 +107,12 @@ struct OrName {
 // or one with other characters (and then no error is set).
 inline constexpr std::size_t NAME_BUFFER = 16;  // longer than any variant's name
 std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME_BUFFER>& buffer) noexcept;
-// The index of the variant named `name` (ASCII, any case); nothing when none is.
-std::optional<std::uint8_t> variant_named(const EnumClass& cls, std::string_view name) noexcept;
 
 // TypeError "'<type>' object is not an instance of '<Class>' or 'str'", or the
 // ValueError "'<name>' is not a <Class>" for a str that names no variant.
 void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept;
 
-template <Enumeration E>
+template <NamedEnumeration E>
 struct Argument<OrName<E>> {
   bool load(PyObject* object) {
     EnumClass& cls = PyClassOf<E>::cls();
@@ -122,15 +125,8 @@ struct Argument<OrName<E>> {
     if (PyUnicode_Check(object)) {
       std::array<char, NAME_BUFFER> buffer{};
       if (const auto name = ascii_name(object, buffer)) {
-        // A class whose core type reads its own names (State its abbreviations, in one
-        // lookup) says so with from_name; any other is searched variant by variant.
-        if constexpr (requires { PyClassOf<E>::from_name(*name); }) {
-          if (const std::optional<E> found = PyClassOf<E>::from_name(*name)) {
-            value = *found;
-            return true;
-          }
-        } else if (const auto index = variant_named(cls, *name)) {
-          value = enum_from_index<E>(*index);
+        if (const std::optional<E> found = PyClassOf<E>::from_name(*name)) {
+          value = *found;
           return true;
         }
       }
