@@ -113,10 +113,19 @@ def pe_cacepe_remainder(text):
     return sum(int(c) * w for c, w in zip(d, [5, 4, 3, 2, 1, 9, 8, 7, 6, 5, 4, 3, 2])) % 11
 
 
+def go_remainder(text):
+    """GO's first eight digits weighted 9 down to 2, modulo 11."""
+    return sum(int(c) * w for c, w in zip(digits(text), range(9, 1, -1))) % 11
+
+
 # (peer, uf, name, the disagreement it explains: f(uf, text, theirs, ours) -> bool)
 PEER_FAULTS = [
     # SINTEGRA's GO page: "AB pode ser igual a 10 ou 11 ou 20 a 29"; pyie takes 10 and 11 only.
     ("pyie", "GO", "go-prefixes-20-29", lambda uf, t, theirs, ours: ours and not theirs and 20 <= int(digits(t)[:2]) <= 29),
+    # SINTEGRA's GO page gives 0 for a remainder of 0 or 1; GO's earlier rule gave 1 for a
+    # remainder of 1 in 10103105-10119997 and let 11094402 end in 0 or 1. Numbers of both
+    # are in use; pyie knows the earlier rule only.
+    ("pyie", "GO", "go-remainder-1", lambda uf, t, theirs, ours: ours and not theirs and go_remainder(t) == 1),
     # SINTEGRA's RN page gives 9 digits (20.040.040-1) and 10 (20.0.040.040-0); pyie reads 10 only.
     ("pyie", "RN", "rn-nine-digits", lambda uf, t, theirs, ours: ours and not theirs and len(digits(t)) == 9),
     # SEFAZ-TO's numbers are 9 digits since the old 11 (kind of company in the 3rd and
@@ -228,6 +237,8 @@ def test_pyie_on_mutations():
 # Each peer fault shown by a value: the peer's verdict, ours.
 DISAGREEMENTS = [
     ("pyie", "GO", "20.000.000-4", False, True),
+    ("pyie", "GO", "10.103.105-0", False, True),       # remainder 1, in the earlier rule's range
+    ("pyie", "GO", "11.094.402-1", False, True),
     ("pyie", "RN", "20.040.040-1", False, True),       # SINTEGRA's own RN example
     ("pyie", "TO", "29.022.783-6", False, True),
     ("pyie", "SP", "P-11100424.4/002", False, True),

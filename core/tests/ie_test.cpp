@@ -133,23 +133,27 @@ TEST(IeValid, IsentoIsNoNumber) {
 }
 
 // AP's three ranges each add their own p and give their own d (published: 030123459
-// is in the third); GO's range where a remainder of 1 gives 1.
+// is in the third); GO's numbers of its earlier rule, where a remainder of 1 gave 1.
 TEST(IeValid, RangeRules) {
   const Example rows[] = {
       {State::AP, "030000012"},  // first range: p = 5
       {State::AP, "030170011"},  // second range: p = 9
       {State::AP, "030170071"},  // second range, where 11 - r is 11: d = 1
       {State::AP, "030190231"},  // third range: p = 0
-      {State::GO, "101031051"},  // in 10103105-10119997 a remainder of 1 gives 1
-      {State::GO, "101200030"},  // outside it, 0
+      {State::GO, "101031050"},  // a remainder of 1 gives 0,
+      {State::GO, "101031051"},  // and in 10103105-10119997 also 1, by GO's earlier rule
+      {State::GO, "110944020"},  // 11094402 may end in 0
+      {State::GO, "110944021"},  // or in 1
+      {State::GO, "101200030"},  // outside them, 0 only
   };
   for (const Example& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(is_valid_strict(row.text, row.uf), std::nullopt);
   }
   EXPECT_EQ(is_valid_strict("030170070", State::AP), IeError::InvalidCheckDigits);
-  EXPECT_EQ(is_valid_strict("101031050", State::GO), IeError::InvalidCheckDigits);
+  EXPECT_EQ(is_valid_strict("101031052", State::GO), IeError::InvalidCheckDigits);
   EXPECT_EQ(is_valid_strict("101200031", State::GO), IeError::InvalidCheckDigits);
+  EXPECT_EQ(is_valid_strict("110944022", State::GO), IeError::InvalidCheckDigits);
 }
 
 // The lenient reading keeps the digits (and SP's P) and takes the form with that many.

@@ -42,12 +42,15 @@ using DigitRule = std::uint8_t (*)(std::uint32_t sum, const Digits& digits) noex
 
 // One check digit: written at `target`, from the digits times `weights` (a zero weight
 // leaves a digit out, the target's own weight is always zero). MG's first check digit
-// adds the digits of each product rather than the products.
+// adds the digits of each product rather than the products. `also`, where a state's
+// rule has changed and numbers of both rules are in use, gives the digit the other rule
+// gives; the reading takes either, the generator writes `rule`'s.
 struct Check {
   std::uint8_t target;
   std::array<std::uint8_t, MAX_DIGITS> weights;
   DigitRule rule;
   bool sum_digits_of_products;
+  DigitRule also;
 };
 
 // Digits [at, at + width) must be one of the space-separated codes in `codes`.

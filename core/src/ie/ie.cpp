@@ -71,15 +71,13 @@ constexpr std::uint8_t amapa(std::uint32_t sum, const Digits& digits) noexcept {
   return static_cast<std::uint8_t>(digit);
 }
 
-// GO: a remainder of 1 gives 1 for the numbers 10103105 to 10119997, 0 elsewhere.
-constexpr std::uint8_t goias(std::uint32_t sum, const Digits& digits) noexcept {
-  const std::uint32_t r = sum % 11;
-  if (r == 0) return 0;
-  if (r == 1) {
-    const std::uint32_t base = number_of(digits, 8);
-    return base >= 10103105 && base <= 10119997 ? 1 : 0;
-  }
-  return static_cast<std::uint8_t>(11 - r);
+// GO: SINTEGRA's page now gives 0 for a remainder of 0 or 1 (mod11). Its earlier rule
+// gave 1 for a remainder of 1 in the numbers 10103105 to 10119997, and let 11094402 end
+// in 0 or 1; the numbers issued under it are still in use, so they are read as well.
+constexpr std::uint8_t goias_earlier(std::uint32_t sum, const Digits& digits) noexcept {
+  if (sum % 11 != 1) return mod11(sum, digits);
+  const std::uint32_t base = number_of(digits, 8);
+  return (base >= 10103105 && base <= 10119997) || base == 11094402 ? 1 : 0;
 }
 
 // BA: module 10 where the test digit is 0-5 or 8, module 11 where it is 6, 7 or 9. The
@@ -99,8 +97,8 @@ constexpr std::uint8_t bahia_by_second(std::uint32_t sum, const Digits& digits) 
 // ---- The table ---------------------------------------------------------------------
 
 constexpr Check check(std::uint8_t target, std::initializer_list<std::uint8_t> weights, DigitRule rule,
-                      bool sum_digits_of_products = false) {
-  Check c{target, {}, rule, sum_digits_of_products};
+                      bool sum_digits_of_products = false, DigitRule also = nullptr) {
+  Check c{target, {}, rule, sum_digits_of_products, also};
   std::size_t i = 0;
   for (const std::uint8_t w : weights) c.weights[i++] = w;
   return c;
@@ -147,7 +145,7 @@ constexpr Form DF[] = {form("###########-##", {starts("07")},
                              check(12, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11)})};
 constexpr Form ES[] = {form("###.###.##-#", {}, {NINE_TO_TWO})};
 constexpr Form GO[] = {form("##.###.###-#", {starts("10 11 20 21 22 23 24 25 26 27 28 29")},
-                            {check(8, {9, 8, 7, 6, 5, 4, 3, 2}, goias)})};
+                            {check(8, {9, 8, 7, 6, 5, 4, 3, 2}, mod11, false, goias_earlier)})};
 constexpr Form MA[] = {form("#########", {starts("12")}, {NINE_TO_TWO})};
 // MG: the first check digit is taken over the municipality, a 0 put after it, and the
 // order number, with weights 1 and 2 alternating; the inserted 0 weighs 2 and adds
@@ -265,7 +263,7 @@ constexpr bool field_holds(const Field& field, const Digits& digits) noexcept {
 }
 
 // The weights past a form's digits are zero (forms_are_sound), so the sum stops there.
-constexpr std::uint8_t digit_of(const Check& c, const Digits& digits, std::size_t count) noexcept {
+constexpr std::uint32_t sum_of(const Check& c, const Digits& digits, std::size_t count) noexcept {
   std::uint32_t sum = 0;
   if (c.sum_digits_of_products) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -275,15 +273,22 @@ constexpr std::uint8_t digit_of(const Check& c, const Digits& digits, std::size_
   } else {
     for (std::size_t i = 0; i < count; ++i) sum += c.weights[i] * static_cast<std::uint32_t>(digit_value(digits[i]));
   }
-  return c.rule(sum, digits);
+  return sum;
+}
+
+constexpr std::uint8_t digit_of(const Check& c, const Digits& digits, std::size_t count) noexcept {
+  return c.rule(sum_of(c, digits, count), digits);
 }
 
 // The first rule of the form the digits break: a leading code, then a check digit.
 constexpr std::optional<IeError> rule_error(const Form& f, const Digits& digits) noexcept {
   for (const Field& field : f.leading_fields())
     if (!field_holds(field, digits)) return IeError::InvalidPrefix;
-  for (const Check& c : f.digit_checks())
-    if (digits[c.target] != digit_char(digit_of(c, digits, f.digits))) return IeError::InvalidCheckDigits;
+  for (const Check& c : f.digit_checks()) {
+    if (digits[c.target] == digit_char(digit_of(c, digits, f.digits))) continue;
+    if (c.also != nullptr && digits[c.target] == digit_char(c.also(sum_of(c, digits, f.digits), digits))) continue;
+    return IeError::InvalidCheckDigits;
+  }
   return std::nullopt;
 }
 
