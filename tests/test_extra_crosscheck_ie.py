@@ -120,7 +120,8 @@ def go_remainder(text):
 
 # (peer, uf, name, the disagreement it explains: f(uf, text, theirs, ours) -> bool)
 PEER_FAULTS = [
-    # SINTEGRA's GO page: "AB pode ser igual a 10 ou 11 ou 20 a 29"; pyie takes 10 and 11 only.
+    # SINTEGRA's GO page: "AB pode ser igual a 10 ou 11 ou 20 a 29"; pyie takes only the
+    # 10, 11 and 15 of the earlier page.
     ("pyie", "GO", "go-prefixes-20-29", lambda uf, t, theirs, ours: ours and not theirs and 20 <= int(digits(t)[:2]) <= 29),
     # SINTEGRA's GO page gives 0 for a remainder of 0 or 1; GO's earlier rule gave 1 for a
     # remainder of 1 in 10103105-10119997 and let 11094402 end in 0 or 1. Numbers of both
@@ -128,6 +129,8 @@ PEER_FAULTS = [
     ("pyie", "GO", "go-remainder-1", lambda uf, t, theirs, ours: ours and not theirs and go_remainder(t) == 1),
     # SINTEGRA's RN page gives 9 digits (20.040.040-1) and 10 (20.0.040.040-0); pyie reads 10 only.
     ("pyie", "RN", "rn-nine-digits", lambda uf, t, theirs, ours: ours and not theirs and len(digits(t)) == 9),
+    # SINTEGRA's RN page: the number begins with 20; pyie does not look at it in 10 digits.
+    ("pyie", "RN", "rn-prefix-20", lambda uf, t, theirs, ours: theirs and not ours and not digits(t).startswith("20")),
     # SEFAZ-TO's numbers are 9 digits since the old 11 (kind of company in the 3rd and
     # 4th) were renumbered; pyie reads the 11 only.
     ("pyie", "TO", "to-nine-digits", lambda uf, t, theirs, ours: ours and not theirs and len(digits(t)) == 9),
@@ -140,6 +143,13 @@ PEER_FAULTS = [
      and pe_cacepe_remainder(t) == 1),
     # No state issues "ISENTO", the word written for buyers who have no inscrição.
     ("pyie", "*", "isento", lambda uf, t, theirs, ours: theirs and not ours and t.strip().upper() == "ISENTO"),
+    # validador-ie takes leading codes that the states' SINTEGRA pages do not list: PA 75 to
+    # 79 (the page: 15) and MS 50 (the page: 2 then 8). They may be later numberings of
+    # those states, but no publication of theirs was found; quiva_extra keeps to the pages
+    # until one is.
+    ("validador-ie", "*", "codes-beyond-the-pages", lambda uf, t, theirs, ours: theirs and not ours
+     and (uf, digits(t)[:2]) in {("PA", "75"), ("PA", "76"), ("PA", "77"), ("PA", "78"), ("PA", "79"),
+                                 ("MS", "50")}),
     # Not a rule of a state but a reading: validador-ie puts back leading zeros that were
     # left out ("623079040081" for MG's 062.307.904/0081); quiva_extra's lenient reading
     # drops symbols but never invents a digit, as for every other document.
@@ -167,11 +177,11 @@ def check_agreement(peer, rows):
 # The values.
 
 def completions(rng, uf, mask, count, prefix):
-    """A number of the form with random digits (its leading code where it has one
-    alone), and every choice of its last digit: one or more are valid, the others are
-    one-digit mutations of them."""
+    """A number of the form with random digits (half the time its leading code, where it
+    has one alone), and every choice of its last digit: one or more are valid, the others
+    are one-digit mutations of them."""
     body = [str(rng.randrange(10)) for _ in range(count)]
-    code = prefix if prefix.isdigit() else ""
+    code = prefix if prefix.isdigit() and rng.random() < 0.5 else ""
     body[:len(code)] = code
     letters = "P" if mask.startswith("P") else ""
     return [(uf, letters + "".join(body[:-1]) + d) for d in "0123456789"]
@@ -245,6 +255,9 @@ DISAGREEMENTS = [
     ("pyie", "PE", "33.7.451.4418006-0", False, True),  # sum 188, remainder 1
     ("pyie", "SP", "ISENTO", True, False),
     ("validador-ie", "MG", "623079040081", True, False),
+    ("validador-ie", "PA", "75-999999-6", True, False),
+    ("validador-ie", "MS", "50.000.000-0", True, False),
+    ("pyie", "RN", "21.0.040.040-1", True, False),
 ]
 
 

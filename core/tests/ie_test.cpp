@@ -96,6 +96,7 @@ TEST(IeStrict, ErrorOrder) {
       {State::BA, "123456789", IeError::InvalidCheckDigits},
       {State::BA, "1234567.48", IeError::InvalidFormat},
       {State::GO, "12.987.654-7", IeError::InvalidPrefix},
+      {State::GO, "15.000.000-6", std::nullopt},                       // the earlier page's 15
       {State::GO, "10.987.654-8", IeError::InvalidCheckDigits},
       {State::AL, "250000048", IeError::InvalidPrefix},
       {State::AC, "02.004.823/001-12", IeError::InvalidPrefix},

@@ -144,7 +144,9 @@ constexpr Form DF[] = {form("###########-##", {starts("07")},
                             {check(11, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11),
                              check(12, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11)})};
 constexpr Form ES[] = {form("###.###.##-#", {}, {NINE_TO_TWO})};
-constexpr Form GO[] = {form("##.###.###-#", {starts("10 11 20 21 22 23 24 25 26 27 28 29")},
+// GO's leading codes: 10, 11 and 20 to 29 on SINTEGRA's page, and 15, which its earlier
+// page gave beside 10 and 11, for the numbers issued then.
+constexpr Form GO[] = {form("##.###.###-#", {starts("10 11 15 20 21 22 23 24 25 26 27 28 29")},
                             {check(8, {9, 8, 7, 6, 5, 4, 3, 2}, mod11, false, goias_earlier)})};
 constexpr Form MA[] = {form("#########", {starts("12")}, {NINE_TO_TWO})};
 // MG: the first check digit is taken over the municipality, a 0 put after it, and the
