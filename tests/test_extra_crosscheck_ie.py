@@ -214,10 +214,14 @@ SETTINGS = settings(max_examples=300, derandomize=True, database=None, deadline=
                     suppress_health_check=[HealthCheck.too_slow])
 
 
+# Drawn beforehand from quiva_extra's own source, which hypothesis does not steer: the
+# strategy picks among them, so its runs replay.
+GENERATED = [(uf, qx.ie_generate(uf)) for uf in STATES for _ in range(40)]
+
+
 @st.composite
 def mutated_generated(draw):
-    uf = draw(st.sampled_from(STATES))
-    value = qx.ie_generate(uf)
+    uf, value = draw(st.sampled_from(GENERATED))
     index = draw(st.integers(0, len(value) - 1))
     return uf, value[:index] + draw(st.sampled_from("0123456789")) + value[index + 1:]
 
