@@ -233,6 +233,8 @@ constexpr bool forms_are_sound() noexcept {
       }
       for (const Field& field : f.leading_fields())
         if (field.at + field.width > n) return false;
+      for (const Form& other : entry.forms)
+        if (&other != &f && other.digits == f.digits && other.lettered == f.lettered) return false;
     }
   }
   return true;
@@ -248,11 +250,6 @@ constexpr std::array<std::string_view, 5> MESSAGES = {
 };
 
 // ---- Reading -----------------------------------------------------------------------
-
-struct Reading {
-  Digits digits{};
-  std::size_t count = 0;
-};
 
 constexpr bool field_holds(const Field& field, const Digits& digits) noexcept {
   // The codes are `width` digits each, one space apart.
@@ -380,15 +377,23 @@ std::string Form::bare() const {
 }
 
 std::string leading_codes(const Form& f) {
+  // Appended piece by piece: the digit positions are 1 to 14.
+  const auto ordinal = [](std::string& out, std::size_t n) {
+    out.append(std::to_string(n));
+    out.append(n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th");
+  };
   std::string out;
   for (const Field& field : f.leading_fields()) {
-    if (!out.empty()) out += "; ";
+    if (!out.empty()) out.append("; ");
     if (field.at != 0) {
-      out += std::to_string(field.at + 1);
-      out += field.width == 1 ? "rd digit " : "";
-      if (field.width > 1) out += "rd-" + std::to_string(field.at + field.width) + "th digits ";
+      ordinal(out, field.at + 1u);
+      if (field.width > 1) {
+        out.push_back('-');
+        ordinal(out, field.at + field.width);
+      }
+      out.append(field.width > 1 ? " digits " : " digit ");
     }
-    out += field.codes;
+    out.append(field.codes);
   }
   return out;
 }
