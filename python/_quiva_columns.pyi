@@ -1,4 +1,4 @@
-# The private compiled half of quiva_columns; its callers are in quiva_columns/_kinds.py.
+# The private compiled half of quiva_columns; its callers are in quiva_columns/_containers.py.
 from typing import Any, List, Tuple, Union, final
 
 # One (name, document, argument, parameters, result, doc) per column function, in the
@@ -8,6 +8,7 @@ UF_CODES: int
 
 @final
 class Column:
+    """A result column exporting the Arrow PyCapsule interface."""
     def __arrow_c_array__(self, requested_schema: object = None) -> Tuple[object, object]: ...
     def __arrow_c_stream__(self, requested_schema: object = None) -> object: ...
     def __len__(self) -> int: ...

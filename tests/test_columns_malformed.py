@@ -125,11 +125,11 @@ def test_not_a_column(column):
 
 
 @pytest.mark.parametrize("uf, error, text", [
-    ("SP", TypeError, "uf must be a quiva.State or a column"),
+    ("XX", ValueError, "uf must be a state abbreviation such as 'SP', got 'XX'"),
     (None, TypeError, "uf must be a quiva.State or a column"),
     (["SP"], ValueError, "the uf column has 1 rows, fewer than the column"),
     (["SP", "SP", "SP"], ValueError, "the uf column has 3 rows, the column 2"),
-], ids=["str", "none", "short", "long"])
+], ids=["unknown-abbreviation", "none", "short", "long"])
 def test_bad_uf(uf, error, text):
     with pytest.raises(error, match=text):
         qc.rg_is_valid(["1", "2"], uf)

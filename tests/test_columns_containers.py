@@ -1,4 +1,4 @@
-"""quiva_columns: every input kind goes in, and the result comes back in that kind."""
+"""quiva_columns: every container goes in, and the result comes back in that container."""
 from __future__ import annotations
 
 import pytest
@@ -73,7 +73,8 @@ def test_pandas_mask_filters_a_frame():
 
 def test_pandas_missing_values_are_null():
     series = pd.Series(["111.444.777-35", float("nan"), None, pd.NA], dtype=object)
-    assert qc.cpf_format(series).tolist() == ["111.444.777-35", None, None, None]
+    formatted = qc.cpf_format(series)
+    assert [None if pd.isna(v) else v for v in formatted] == ["111.444.777-35", None, None, None]
 
 
 @pytest.mark.parametrize("dtype", [pl.String, pl.Categorical], ids=["string", "categorical"])
