@@ -35,18 +35,25 @@ from quiva_cli.params import (
     StateType,
 )
 
-def _version() -> str:
+def _show_version(context: click.Context, param: click.Parameter, value: bool) -> None:
+    # Asked of the package metadata only for --version: reading it is a large part of
+    # the command line's start-up otherwise.
+    if not value or context.resilient_parsing:
+        return
     from importlib.metadata import PackageNotFoundError, version
 
     try:
-        return version("quiva")
+        found = version("quiva")
     except PackageNotFoundError:  # run from a source tree
-        return "(not installed)"
+        found = "(not installed)"
+    click.echo(f"quiva {found}")
+    context.exit()
 
 
 @click.group(context_settings={"help_option_names": ["-h", "--help"]},
              epilog=f"KIND is one of: {', '.join(KINDS)}.")
-@click.version_option(version=_version(), message="quiva %(version)s")
+@click.option("--version", is_flag=True, expose_value=False, is_eager=True, callback=_show_version,
+              help="Show the version and exit.")
 def cli() -> None:
     """Check, format and generate Brazilian documents (CPF, CNPJ, CEP, RG), and match
     municipality names to their IBGE codes, in CSV, Parquet and JSON lines files."""
