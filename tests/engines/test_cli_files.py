@@ -93,6 +93,23 @@ def test_format_keeps_the_dialect_and_encoding(tmp_path, name, data, options, co
     assert out.read_bytes() == prefix + expected.encode(encoding if name != "utf8-bom" else "utf-8")
 
 
+@pytest.mark.parametrize("options", [[], ["--quote", "'"]], ids=["sniffed", "forced"])
+def test_another_quote_character_is_read_and_kept(tmp_path, options):
+    source = tmp_path / "in.csv"
+    source.write_text(f"cpf|nome\n'{VALID}'|'O''Neil|Ana'\n'1'|'Bia'\n")
+    out = tmp_path / "out.csv"
+    done = quiva_run("format", "cpf", source, "-c", "cpf", "-o", out, "--json", *options)
+    assert only(counts(done), "rows", "valid", "invalid") == {"rows": 2, "valid": 1, "invalid": 1}
+    # Quoted where a value needs it, with the file's own quote character.
+    assert out.read_text() == "cpf|nome\n529.982.247-25|'O''Neil|Ana'\n1|Bia\n"
+
+
+def test_csv_from_standard_input_in_another_dialect():
+    data = RECEITA.encode("latin-1")
+    done = quiva_run("check", "cpf", "-", "-c", "1", "--encoding", "latin-1", "--json", stdin=data)
+    assert only(counts(done), "rows", "valid", "invalid", "null") == {"rows": 4, "valid": 2, "invalid": 1, "null": 1}
+
+
 def test_a_header_is_found_by_the_named_column(tmp_path):
     # Every value of the same shape as its name: the sniffer alone could not tell.
     source = tmp_path / "in.csv"
