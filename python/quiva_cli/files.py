@@ -16,7 +16,7 @@ import os
 import stat
 import sys
 import tempfile
-from typing import IO, Any, Dict, Iterator, List, NamedTuple, Optional, Tuple
+from typing import IO, Any, Dict, Iterator, List, NamedTuple, Optional, Tuple, cast
 
 import pyarrow as pa
 import pyarrow.csv as pa_csv
@@ -96,7 +96,7 @@ def _identity(path: str) -> Optional[Tuple[int, int]]:
 def refuse_overwriting(inputs: List[str], outputs: List[str]) -> None:
     """Refuses an output that is the same file as an input, or as another output: the
     result would replace what is still being read."""
-    seen = {}
+    seen: Dict[Any, Tuple[str, str]] = {}
     for path in inputs:
         identity = _identity(path)
         if identity is not None:
@@ -276,7 +276,8 @@ class Source:
     def _open_csv(self) -> None:
         options = self._csv_options
         if self.path == "-":
-            self._file: IO[bytes] = sys.stdin.buffer
+            # Standard input's buffer is a BufferedReader, whatever typeshed says.
+            self._file: io.BufferedReader = cast(io.BufferedReader, sys.stdin.buffer)
         else:
             self._file = open(self.path, "rb")
             self.total_bytes = os.fstat(self._file.fileno()).st_size or None
@@ -341,6 +342,7 @@ class Source:
 
     def _sniff(self, sample: str) -> Any:
         options = self._csv_options
+        dialect: Any
         try:
             dialect = csv.Sniffer().sniff(sample, delimiters=options.delimiter or SNIFF_DELIMITERS)
         except csv.Error:  # one column, or nothing to tell by: the comma

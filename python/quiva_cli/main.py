@@ -62,8 +62,10 @@ def cli() -> None:
 _kind = click.argument("kind", type=KindType(), metavar="KIND")
 _column = click.option("--column", "-c", required=True, metavar="NAME",
                        help="The column holding the documents (a name, or a 1-based position).")
-_uf = click.option("--uf", type=StateType(), metavar="UF", help="RG only: the issuing state of every row (e.g. SP).")
-_uf_column = click.option("--uf-column", metavar="NAME", help="RG only: the column holding each row's issuing state.")
+# The kinds whose rules depend on the issuing state.
+_UF_KINDS = " and ".join(kind.document.upper() for kind in KINDS.values() if kind.takes_uf)
+_uf = click.option("--uf", type=StateType(), metavar="UF", help=f"{_UF_KINDS} only: the issuing state of every row (e.g. SP).")
+_uf_column = click.option("--uf-column", metavar="NAME", help=f"{_UF_KINDS} only: the column holding each row's issuing state.")
 _json = click.option("--json", "as_json", is_flag=True, help="Print the summary as one JSON object instead of a table.")
 
 
