@@ -16,7 +16,7 @@ import os
 import stat
 import sys
 import tempfile
-from typing import IO, Any, Dict, Iterator, List, NamedTuple, Optional, Tuple, cast
+from typing import IO, Any, Dict, Iterator, List, NamedTuple, NoReturn, Optional, Tuple, cast
 
 import pyarrow as pa
 import pyarrow.csv as pa_csv
@@ -38,6 +38,8 @@ TEXT_TYPES = (pa.string(), pa.large_string(), pa.string_view())
 # Bytes of CSV or JSON lines parsed per batch, and rows per Parquet batch: what bounds
 # the memory of a run.
 BLOCK_SIZE = 1 << 20
+# CSV is read in blocks of a few of Arrow's, which it parses in parallel.
+CSV_BLOCK_SIZE = 4 << 20
 PARQUET_BATCH_ROWS = 128 * 1024
 # A Parquet row group whose columns decode to at most this many bytes is read at once;
 # a bigger one is read in slices of PARQUET_BATCH_ROWS rows.
@@ -358,21 +360,36 @@ class Source:
         try:
             text = data.decode(self._encoding)
         except UnicodeDecodeError as error:
-            line = self._line + data.count(self._eol, 0, error.start)
-            byte = data[error.start : error.start + 1].hex()
-            hint = " (give the file's encoding, e.g. --encoding latin-1 or cp1252)" if self._encoding in UTF8 else ""
-            raise Problem(
-                f"'{self.path}' line {line}: byte 0x{byte} is not {self._encoding}{hint}"
-            ) from None
+            self._refuse(data, error)
         self._line += data.count(self._eol)
         return text
+
+    def _refuse(self, data: bytes, error: UnicodeDecodeError) -> NoReturn:
+        line = self._line + data.count(self._eol, 0, error.start)
+        byte = data[error.start : error.start + 1].hex()
+        hint = " (give the file's encoding, e.g. --encoding latin-1 or cp1252)" if self._encoding in UTF8 else ""
+        raise Problem(f"'{self.path}' line {line}: byte 0x{byte} is not {self._encoding}{hint}") from None
+
+    def _as_utf8(self, data: bytes) -> bytes:
+        """A block in UTF-8, refusing a byte the encoding has no character for."""
+        if self._encoding not in UTF8:
+            return self._decode(data).encode("utf-8")
+        # UTF-8 is checked by Arrow, as one binary value cast to text: no Python string
+        # is built unless the check fails and the bad byte's line is wanted.
+        offsets = pa.array([0, len(data)], pa.int32()).buffers()[1]
+        try:
+            pa.Array.from_buffers(pa.binary(), 1, [None, offsets, pa.py_buffer(data)]).cast(pa.string())
+        except pa.ArrowInvalid:
+            self._decode(data)
+        self._line += data.count(self._eol)
+        return data
 
     def _csv_blocks(self) -> Iterator[bytes]:
         """Each block of whole lines, as UTF-8."""
         yield self._head
         carry = self._carry
         while True:
-            block = self._file.read(BLOCK_SIZE)
+            block = self._file.read(CSV_BLOCK_SIZE)
             data = carry + block
             if block:
                 cut = _last_line_end(data)
@@ -386,16 +403,13 @@ class Source:
         done = 0
         first = True
         self._line = 1
-        utf8 = self._encoding in UTF8
         try:
             for data in self._csv_blocks():
                 done += len(data)
-                text = self._decode(data)
+                data = self._as_utf8(data)
                 if first and data.startswith(BOM):
                     data = data[len(BOM):]
-                if not utf8:
-                    data = text.encode("utf-8")
-                if not text.strip():
+                if not data.strip():
                     continue
                 options = pa_csv.ReadOptions(
                     column_names=self._names, use_threads=True, skip_rows=1 if first and self._skip_header else 0
