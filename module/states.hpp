@@ -9,6 +9,12 @@
 
 namespace quiva::py {
 
+// The State variants in the core's order; quiva_extra finds quiva's by these names.
+inline constexpr const char* STATE_VARIANTS[] = {
+    "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+    "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO",
+};
+
 extern EnumClass REGION_CLASS, STATE_CLASS;
 
 template <> struct PyClassOf<Region> { static EnumClass& cls() noexcept { return REGION_CLASS; } };
