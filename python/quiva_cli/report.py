@@ -10,7 +10,7 @@ class Report:
     """The counts of one run, in the order they are shown (rows first), with the time it
     took and the files it read and wrote."""
 
-    def __init__(self, title: str, input: str, output: Optional[str] = None) -> None:
+    def __init__(self, title: str, input: Optional[str], output: Optional[str] = None) -> None:
         self.title = title
         self.input = input
         self.output = output

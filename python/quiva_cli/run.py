@@ -303,7 +303,7 @@ def generate(kind: str, count: int, output: Output, options: dict, as_json: bool
         raise Problem(f"cannot generate {kind} for {options.get('uf')}: {error}") from None
     schema = pa.schema([(kind, pa.string())])
     sink = output.sink(schema, None)
-    report = Report(title, "", None if output.path == "-" else output.path)
+    report = Report(title, None, None if output.path == "-" else output.path)
     started = time.perf_counter()
     try:
         left = count
