@@ -48,9 +48,10 @@ class Output:
 def no_value(values: pa.Array) -> pa.Array:
     """The text of a column with every empty text made a null: in every format, an empty
     value is no value (CSV cannot keep the two apart once written)."""
-    # Parquet writers often store repetitive text dictionary-encoded (pandas categories).
+    # Parquet writers often store repetitive text dictionary-encoded (pandas categories):
+    # quiva_columns reads those itself, so only the dictionary's own texts are looked at.
     if pa.types.is_dictionary(values.type):
-        values = values.cast(values.type.value_type)
+        return pa.DictionaryArray.from_arrays(values.indices, no_value(values.dictionary))
     empty = pc.equal(values, pa.scalar("", values.type))
     if pc.any(empty).as_py():
         if values.type == pa.string_view():  # if_else has no kernel for views

@@ -178,17 +178,18 @@ def test_check_rg_with_one_state_and_with_a_state_column(tmp_path):
 def test_check_reads_dictionary_encoded_parquet(tmp_path):
     # pandas categories and many writers store repetitive text as a dictionary.
     table = pa.table({
-        "cpf": pa.array(["529.982.247-25", "529.982.247-26", None, "529.982.247-25"]).dictionary_encode(),
-        "rg": pa.array(["246781314", "x", "246781314", None]),
-        "uf": pa.array(["SP", "SP", "XX", "SP"]).dictionary_encode(),
+        "cpf": pa.array(["529.982.247-25", "529.982.247-26", None, "529.982.247-25", ""]).dictionary_encode(),
+        "rg": pa.array(["246781314", "x", "246781314", None, None]),
+        "uf": pa.array(["SP", "SP", "XX", "SP", "SP"]).dictionary_encode(),
     })
     source = tmp_path / "dictionary.parquet"
     pq.write_table(table, source)
+    # An empty text is no value, in a dictionary's texts as anywhere.
     cpf = run("check", "cpf", source, "-c", "cpf")
-    assert summary(cpf.stdout) == {"rows": 4, "valid": 2, "invalid": 1, "null": 1}
+    assert summary(cpf.stdout) == {"rows": 5, "valid": 2, "invalid": 1, "null": 2}
     rg = run("check", "rg", source, "-c", "rg", "--uf-column", "uf")
     assert rg.returncode == 0, rg.stderr
-    assert summary(rg.stdout)["rows"] == 4
+    assert summary(rg.stdout)["rows"] == 5
 
 
 # The value of the wrong shape ("12345") is what --unformattable decides; the one with
