@@ -142,8 +142,8 @@ def quick(session: nox.Session) -> None:
     """The Python suite and the command line's tests, without those marked slow.
 
     Under the tools' Python, against the build, with hypothesis' "fast" profile."""
-    session.run(sys.executable, *pytest_arguments(session, "fast", ROOT / "tests", ROOT / "tests/engines/test_cli.py"),
-                "-m", "not slow", env={"PYTHONPATH": SOURCES, "QUIVA_ENGINES": "1"})
+    session.run(sys.executable, *pytest_arguments(session, "fast", ROOT / "tests"),
+                "-m", "not slow", env={"PYTHONPATH": SOURCES, "QUIVA_ENGINES": "cli"})
 
 
 # ---------------------------------------------------------------------------------------

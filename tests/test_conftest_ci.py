@@ -30,6 +30,7 @@ def test_uses_it():
 """
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize(
     ("source", "library", "ci", "outcome"),
     [
