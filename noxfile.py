@@ -51,6 +51,7 @@ os.environ.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", JOBS)
 # same, so a build directory is shared by both ways in.
 KEY = 'import hashlib, sys; print("%d.%d cp%d%d-%s" % (*sys.version_info[:2], *sys.version_info[:2], ' \
       'hashlib.sha1((sys.base_prefix + sys.version).encode()).hexdigest()[:8]))'
+TOOLS_VERSION = "%d.%d" % sys.version_info[:2]
 TOOLS_KEY = "cp%d%d-%s" % (*sys.version_info[:2], hashlib.sha1((sys.base_prefix + sys.version).encode()).hexdigest()[:8])
 BUILD = pathlib.Path(os.environ.get("QUIVA_BUILD_DIR") or ROOT / "_build" / f"test-{TOOLS_KEY}")
 DIST = ROOT / "_build" / "dist"
@@ -103,17 +104,17 @@ def interpreters() -> dict[str, str]:
     return chosen
 
 
-def built_module() -> str:
+def built_module(session: nox.Session) -> str:
     found = sorted(BUILD.glob("quiva.*so")) + sorted(BUILD.glob("quiva.*pyd"))
     if not found:
-        raise RuntimeError(f"no quiva extension in {BUILD}: run the build session")
+        session.error(f"no quiva extension in {BUILD}: run the build session")
     return str(found[0])
 
 
-def the_wheel() -> str:
+def the_wheel(session: nox.Session) -> str:
     wheels = sorted(DIST.glob("*.whl"))
     if len(wheels) != 1:
-        raise RuntimeError(f"expected one wheel in {DIST}, found {len(wheels)}: run the build session")
+        session.error(f"expected one wheel in {DIST}, found {len(wheels)}: run the build session")
     return str(wheels[0])
 
 
@@ -125,8 +126,8 @@ def pytest_arguments(session: nox.Session, profile: str, *paths: pathlib.Path) -
 # The edit-and-test loop: nox -t fast
 
 
-@phase(tags=["fast"], default=False)
-def compile(session: nox.Session) -> None:  # noqa: A001 - the session's name
+@phase("compile", tags=["fast"], default=False)
+def compile_changes(session: nox.Session) -> None:
     """Incremental build, then the core's GoogleTest suite.
 
     Rebuilds what changed in the build directory; the first time, it is the build phase."""
@@ -181,9 +182,11 @@ def suite_under(version: str):
             if CI:
                 session.error(message)
             session.skip(message)
+        if version == TOOLS_VERSION and os.environ.get("QUIVA_SUITE_IN_WHEEL") == "1":
+            session.skip("the wheel phase runs the suite under this version, against the installed wheel")
         session.run(python, "--version")
         session.run(python, *pytest_arguments(session, PROFILE, ROOT / "tests"),
-                    env={"PYTHONPATH": SOURCES, "QUIVA_EXPECTED_MODULE": built_module()})
+                    env={"PYTHONPATH": SOURCES, "QUIVA_EXPECTED_MODULE": built_module(session)})
     tests.__doc__ = f"The Python suite under CPython {version}, against the build's quiva.abi3.so."
     return tests
 
@@ -231,7 +234,7 @@ def wheel(session: nox.Session) -> None:
 
     The wheel of the build phase is installed into a fresh environment, where the Python
     suite and stubtest run against the installed package."""
-    session.run(str(ROOT / "tools" / "check-wheel"), the_wheel(), env={"PYTHON": sys.executable})
+    session.run(str(ROOT / "tools" / "check-wheel"), the_wheel(session), env={"PYTHON": sys.executable})
 
 
 @phase()
