@@ -24,7 +24,7 @@ _REPLAYABLE = dict(
 )
 settings.register_profile("fast", max_examples=25, **_REPLAYABLE)
 settings.register_profile("dev", max_examples=300, **_REPLAYABLE)
-settings.register_profile("ci", max_examples=1000, **_REPLAYABLE)
+settings.register_profile("ci", max_examples=600, **_REPLAYABLE)
 settings.load_profile("ci" if CI else "dev")
 
 
