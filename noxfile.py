@@ -40,7 +40,6 @@ nox.options.default_venv_backend = "none"
 nox.options.envdir = str(ROOT / "_build" / "nox")
 nox.options.stop_on_first_error = True
 nox.options.download_python = "never"
-nox.options.error_on_missing_interpreters = CI
 
 # The tools' own programs (cmake, ctest, uv, ...) before anything of the same name, as
 # when the environment is activated; the phases' scripts and builds call them by name.
