@@ -223,6 +223,9 @@ def typing(session: nox.Session) -> None:
                 env={"PYTHONPATH": str(BUILD), "MYPYPATH": str(stubs.parent)})
     session.run(sys.executable, "-m", "mypy.stubtest", "quiva_columns", "_quiva_columns",
                 env={"PYTHONPATH": SOURCES, "MYPYPATH": os.pathsep.join([str(stubs.parent), str(ROOT / "python")])})
+    # quiva_extra's stubs (python/quiva_extra.pyi) name quiva's.
+    session.run(sys.executable, "-m", "mypy.stubtest", "quiva_extra",
+                env={"PYTHONPATH": str(BUILD), "MYPYPATH": os.pathsep.join([str(stubs.parent), str(ROOT / "python")])})
     session.run(sys.executable, str(ROOT / "tools" / "check_readme.py"), env={"PYTHONPATH": SOURCES})
     session.run(str(ROOT / "tools" / "check-pydantic-typing"), str(BUILD))
 
@@ -276,3 +279,9 @@ def platforms(session: nox.Session) -> None:
 def lowest(session: nox.Session) -> None:
     """The companions against the oldest releases their extras allow (3.9 and the newest)."""
     session.run(str(ROOT / "tools" / "run-lowest"), str(BUILD))
+
+
+@phase(requires=["build"])
+def django(session: nox.Session) -> None:
+    """quiva_django in a real project on SQLite and PostgreSQL, Django 4.2, 5.2 and 6.x."""
+    session.run(str(ROOT / "tools" / "run-django"), str(BUILD))

@@ -1,31 +1,17 @@
-// The column operations: each element's result is the core's answer for it.
+// The loops every column function is made of: each element's result is the core's
+// answer for it, appended to a result chunk with no allocation per element.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "columns/input.hpp"
 #include "columns/output.hpp"
 #include "quiva/state.hpp"
 
 namespace quiva::columns {
-
-// The operation numbers the Python layer passes; their order is part of the private
-// interface between the two (quiva_columns/_ops.py lists the same names).
-enum class Op : std::uint8_t {
-  CpfIsValid, CpfIsValidStrict, CpfFormat, CpfRemoveSymbols,
-  CnpjIsValid, CnpjIsValidStrict, CnpjFormat, CnpjRemoveSymbols,
-  CepIsValid, CepIsValidStrict, CepFormat, CepRemoveSymbols, CepState,
-  RgIsValid, RgIsValidStrict, RgFormat, RgRemoveSymbols,
-  MunicipioCode, MunicipioName, MunicipioState,
-  UfCodes,  // each row's state index, 0xFF where there is none
-  Count,
-};
-
-[[nodiscard]] OutKind out_kind(Op op) noexcept;
-[[nodiscard]] Want input_kind(Op op) noexcept;
-[[nodiscard]] bool needs_uf(Op op) noexcept;
 
 inline constexpr std::uint8_t NO_STATE = 0xFF;
 
@@ -43,12 +29,58 @@ struct Ufs {
   }
 };
 
-// `first_row` is the row number of the chunk's first element in the whole column.
-void run_text(Op op, const TextChunk& chunk, const Ufs& ufs, std::int64_t first_row, Builder& out);
-void run_integers(Op op, const IntChunk& chunk, Builder& out);
+// The values of the parameters that follow the column, already checked.
+struct Parameters {
+  Ufs ufs;                      // "uf"
+  std::uint8_t cnpj_kind = 0;   // "kind": the index of a quiva.CnpjKind
+};
 
-enum class Generated : std::uint8_t { Cpf, Cnpj, Cep };
-// `count` values drawn from one source seeded like the scalar generators'.
-void generate(Generated what, std::int64_t count, std::uint8_t cnpj_kind, Builder& out);
+// Runs `each(text, row)` over every non-null element; a null gives a null.
+// The loop is compiled per layout, and apart for chunks without nulls.
+template <class Each>
+void over_text(const TextChunk& chunk, Builder& out, Each&& each) {
+  if (chunk.length == 0) return;
+  if (chunk.all_null) {
+    for (std::int64_t i = 0; i < chunk.length; ++i) out.null();
+    return;
+  }
+  with_reader(chunk, [&](const auto& read) {
+    if (chunk.validity == nullptr) {
+      for (std::int64_t i = 0; i < chunk.length; ++i) each(read(i), i);
+      return;
+    }
+    for (std::int64_t i = 0; i < chunk.length; ++i) {
+      if (chunk.is_null(i)) {
+        out.null();
+        continue;
+      }
+      each(read(i), i);
+    }
+  });
+}
+
+// A test of each element into a Bool chunk. Without nulls the bits are set straight
+// into the bitmap, from locals the compiler keeps in registers.
+template <class Test>
+void test_each(const TextChunk& chunk, Builder& out, Test&& test) {
+  if (chunk.validity != nullptr || chunk.all_null || chunk.length == 0)
+    return over_text(chunk, out, [&](std::string_view t, std::int64_t) { out.boolean(test(t)); });
+  const auto [bits, first] = out.add_valid_booleans(chunk.length);
+  with_reader(chunk, [&, bits = bits, first = first](const auto& read) {
+    for (std::int64_t i = 0; i < chunk.length; ++i) {
+      const std::int64_t at = first + i;
+      bits[at >> 3] = static_cast<std::uint8_t>(bits[at >> 3] | (static_cast<unsigned>(test(read(i))) << (at & 7)));
+    }
+  });
+}
+
+// A function that needs each row's uf: a row with no uf gives a null.
+template <class Each>
+void over_text_with_uf(const TextChunk& chunk, const Ufs& ufs, std::int64_t first_row, Builder& out, Each&& each) {
+  over_text(chunk, out, [&](std::string_view t, std::int64_t i) {
+    const std::optional<State> uf = ufs.at(first_row + i);
+    if (uf) each(t, *uf); else out.null();
+  });
+}
 
 }  // namespace quiva::columns

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <variant>
 
 #include "columns/input.hpp"
 
@@ -88,28 +90,28 @@ void reserve_elements(Buffer& buffer, std::uint64_t elements, std::uint64_t rows
 void Builder::reserve(std::int64_t count, std::size_t bytes_each) {
   // Both are below 2^63, so their sum does not wrap.
   const std::uint64_t rows = static_cast<std::uint64_t>(chunk_.length) + static_cast<std::uint64_t>(count);
-  switch (chunk_.kind) {
-    case OutKind::Bool: reserve_elements(chunk_.bits, rows / 8 + 1, rows); break;
-    case OutKind::Text: {
-      reserve_elements(chunk_.offsets, rows + 1, rows);
+  if (bools_ != nullptr) {
+    reserve_elements(bools_->bits, rows / 8 + 1, rows);
+  } else if (texts_ != nullptr) {
+    reserve_elements(texts_->offsets, rows + 1, rows);
       // A guess at the text, never more than a chunk can hold; no guess, no room.
-      const std::size_t room = MAX_TEXT - std::min(chunk_.data.size(), MAX_TEXT);
+    const std::size_t room = MAX_TEXT - std::min(texts_->data.size(), MAX_TEXT);
       const std::size_t guess = bytes_each == 0                                         ? 0
                                 : static_cast<std::uint64_t>(count) > room / bytes_each ? room
                                                                                         : static_cast<std::size_t>(count) * bytes_each;
-      chunk_.data.reserve(chunk_.data.size() + guess);
-      break;
-    }
-    case OutKind::Int32: reserve_elements(chunk_.ints, rows, rows); break;
-    case OutKind::Bytes: reserve_elements(chunk_.data, rows, rows); break;
+    texts_->data.reserve(texts_->data.size() + guess);
+  } else if (ints_ != nullptr) {
+    reserve_elements(ints_->values, rows, rows);
+  } else {
+    reserve_elements(bytes_->bytes, rows, rows);
   }
 }
 
 void Builder::text(std::string_view value) {
   mark(true);
-  chunk_.data.append(value);
-  if (chunk_.data.size() > MAX_TEXT) fail_value("the text of one result chunk exceeds 2 GiB");
-  chunk_.offsets.push_back(static_cast<std::int32_t>(chunk_.data.size()));
+  texts_->data.append(value);
+  if (texts_->data.size() > MAX_TEXT) fail_value("the text of one result chunk exceeds 2 GiB");
+  texts_->offsets.push_back(static_cast<std::int32_t>(texts_->data.size()));
   ++chunk_.length;
 }
 
@@ -121,13 +123,13 @@ std::pair<std::uint8_t*, std::int64_t> Builder::add_valid_booleans(std::int64_t 
     for (std::int64_t i = first; i < first + count; ++i)
       chunk_.validity[static_cast<std::size_t>(i >> 3)] |= static_cast<std::uint8_t>(1u << (i & 7));
   }
-  chunk_.bits.resize(bytes, 0);
+  bools_->bits.resize(bytes, 0);
   chunk_.length += count;
-  return {chunk_.bits.data(), first};
+  return {bools_->bits.data(), first};
 }
 
 std::span<char> Builder::add_fixed_width_texts(std::int64_t count, std::size_t width) {
-  const std::size_t start = chunk_.data.size();
+  const std::size_t start = texts_->data.size();
   // Compared before multiplying, so that no count wraps past the limit.
   if (start > MAX_TEXT || static_cast<std::uint64_t>(count) > (MAX_TEXT - start) / width)
     fail_value("a result of " + std::to_string(count) + " values of " + std::to_string(width) +
@@ -137,12 +139,12 @@ std::span<char> Builder::add_fixed_width_texts(std::int64_t count, std::size_t w
     if ((i & 7) == 0) chunk_.validity.push_back(0);
     chunk_.validity.back() = static_cast<std::uint8_t>(chunk_.validity.back() | (1u << (i & 7)));
   }
-  chunk_.data.resize(total);
-  chunk_.offsets.reserve(chunk_.offsets.size() + static_cast<std::size_t>(count));
+  texts_->data.resize(total);
+  texts_->offsets.reserve(texts_->offsets.size() + static_cast<std::size_t>(count));
   for (std::int64_t i = 1; i <= count; ++i)
-    chunk_.offsets.push_back(static_cast<std::int32_t>(start + static_cast<std::size_t>(i) * width));
+    texts_->offsets.push_back(static_cast<std::int32_t>(start + static_cast<std::size_t>(i) * width));
   chunk_.length += count;
-  return {chunk_.data.data() + start, total - start};
+  return {texts_->data.data() + start, total - start};
 }
 
 const char* arrow_format(OutKind kind) noexcept {
@@ -164,18 +166,29 @@ void export_schema(OutKind kind, ArrowSchema* out) noexcept {
 void export_array(const SharedChunk& chunk, ArrowArray* out) {
   auto* exported = new ExportedArray{chunk, {}};
   exported->buffers[0] = chunk->validity.empty() ? nullptr : chunk->validity.data();
-  switch (chunk->kind) {
-    case OutKind::Bool: exported->buffers[1] = chunk->bits.empty() ? EMPTY_BUFFER : chunk->bits.data(); break;
-    case OutKind::Text:
-      exported->buffers[1] = chunk->offsets.data();
-      exported->buffers[2] = chunk->data.empty() ? static_cast<const void*>(EMPTY_BUFFER) : chunk->data.data();
-      break;
-    default: exported->buffers[1] = chunk->ints.empty() ? EMPTY_BUFFER : static_cast<const void*>(chunk->ints.data());
-  }
+  // Some consumers refuse a null data pointer even for an empty buffer.
+  const auto buffer = [](const auto& values) -> const void* {
+    return values.empty() ? static_cast<const void*>(EMPTY_BUFFER) : static_cast<const void*>(values.data());
+  };
+  std::visit(
+      [&](const auto& values) {
+        using Layout = std::decay_t<decltype(values)>;
+        if constexpr (std::is_same_v<Layout, BoolValues>) {
+          exported->buffers[1] = buffer(values.bits);
+        } else if constexpr (std::is_same_v<Layout, TextValues>) {
+          exported->buffers[1] = values.offsets.data();
+          exported->buffers[2] = buffer(values.data);
+        } else if constexpr (std::is_same_v<Layout, Int32Values>) {
+          exported->buffers[1] = buffer(values.values);
+        } else {
+          exported->buffers[1] = buffer(values.bytes);
+        }
+      },
+      chunk->values);
   *out = ArrowArray{};
   out->length = chunk->length;
   out->null_count = chunk->null_count;
-  out->n_buffers = chunk->kind == OutKind::Text ? 3 : 2;
+  out->n_buffers = chunk->kind() == OutKind::Text ? 3 : 2;
   out->buffers = exported->buffers;
   out->release = release_array;
   out->private_data = exported;

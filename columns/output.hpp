@@ -9,44 +9,87 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "columns/arrow_abi.h"
 
 namespace quiva::columns {
 
+// The result kinds, in the order of Values' alternatives.
 enum class OutKind : std::uint8_t { Bool, Text, Int32, Bytes };
 
+// The values of a result chunk, laid out as Arrow lays out its kind: one layout per
+// result kind, and a chunk holds only its own.
+struct BoolValues {
+  std::vector<std::uint8_t> bits;
+};
+struct TextValues {
+  std::vector<std::int32_t> offsets{0};  // length + 1 entries
+  std::string data;
+};
+struct Int32Values {
+  std::vector<std::int32_t> values;
+};
+struct ByteValues {  // one byte per element: the uf reader's state indices
+  std::string bytes;
+};
+using Values = std::variant<BoolValues, TextValues, Int32Values, ByteValues>;
+
 struct Chunk {
-  OutKind kind = OutKind::Bool;
   std::int64_t length = 0;
   std::int64_t null_count = 0;
   std::vector<std::uint8_t> validity;  // empty while the chunk has no null
-  std::vector<std::uint8_t> bits;      // Bool: the values
-  std::vector<std::int32_t> offsets;   // Text: length + 1 entries
-  std::string data;                    // Text: the bytes; Bytes: one byte per element
-  std::vector<std::int32_t> ints;      // Int32: the values
+  Values values;
 
-  explicit Chunk(OutKind k) : kind(k) {
-    if (kind == OutKind::Text) offsets.push_back(0);
+  explicit Chunk(OutKind kind) : values(values_of(kind)) {}
+  [[nodiscard]] OutKind kind() const noexcept { return static_cast<OutKind>(values.index()); }
+  // The layout of the chunk's kind; the caller knows which it is.
+  template <class Layout>
+  [[nodiscard]] const Layout& as() const noexcept {
+    return *std::get_if<Layout>(&values);
   }
+
   [[nodiscard]] bool is_null(std::int64_t i) const noexcept {
     return !validity.empty() && ((validity[static_cast<std::size_t>(i >> 3)] >> (i & 7)) & 1) == 0;
   }
   [[nodiscard]] std::string_view text(std::int64_t i) const noexcept {
+    const TextValues& text = as<TextValues>();
     const auto at = static_cast<std::size_t>(i);
-    return std::string_view(data).substr(static_cast<std::size_t>(offsets[at]),
-                                          static_cast<std::size_t>(offsets[at + 1] - offsets[at]));
+    return std::string_view(text.data).substr(static_cast<std::size_t>(text.offsets[at]),
+                                               static_cast<std::size_t>(text.offsets[at + 1] - text.offsets[at]));
   }
   [[nodiscard]] bool boolean(std::int64_t i) const noexcept {
-    return ((bits[static_cast<std::size_t>(i >> 3)] >> (i & 7)) & 1) != 0;
+    return ((as<BoolValues>().bits[static_cast<std::size_t>(i >> 3)] >> (i & 7)) & 1) != 0;
+  }
+  [[nodiscard]] std::int32_t int32(std::int64_t i) const noexcept {
+    return as<Int32Values>().values[static_cast<std::size_t>(i)];
+  }
+  [[nodiscard]] std::uint8_t byte(std::int64_t i) const noexcept {
+    return static_cast<std::uint8_t>(as<ByteValues>().bytes[static_cast<std::size_t>(i)]);
+  }
+
+ private:
+  static Values values_of(OutKind kind) {
+    switch (kind) {
+      case OutKind::Bool: return BoolValues{};
+      case OutKind::Text: return TextValues{};
+      case OutKind::Int32: return Int32Values{};
+      case OutKind::Bytes: return ByteValues{};
+    }
+    return BoolValues{};
   }
 };
 
-// Appends to a chunk.
+// Appends to a chunk, through the one layout of its kind (the others are null here).
 class Builder {
  public:
-  explicit Builder(Chunk& chunk) noexcept : chunk_(chunk) {}
+  explicit Builder(Chunk& chunk) noexcept
+      : chunk_(chunk),
+        bools_(std::get_if<BoolValues>(&chunk.values)),
+        texts_(std::get_if<TextValues>(&chunk.values)),
+        ints_(std::get_if<Int32Values>(&chunk.values)),
+        bytes_(std::get_if<ByteValues>(&chunk.values)) {}
 
   // Room for `count` more elements of about `bytes_each` bytes of text: ValueError for a
   // count no result can hold, MemoryError when the room cannot be had.
@@ -54,18 +97,16 @@ class Builder {
 
   void null() {
     mark(false);
-    switch (chunk_.kind) {
-      case OutKind::Bool: push_bit(chunk_.bits, false); break;
-      case OutKind::Text: chunk_.offsets.push_back(chunk_.offsets.back()); break;
-      case OutKind::Int32: chunk_.ints.push_back(0); break;
-      case OutKind::Bytes: chunk_.data.push_back('\xFF'); break;
-    }
+    if (bools_ != nullptr) push_bit(bools_->bits, false);
+    else if (texts_ != nullptr) texts_->offsets.push_back(texts_->offsets.back());
+    else if (ints_ != nullptr) ints_->values.push_back(0);
+    else bytes_->bytes.push_back('\xFF');
     ++chunk_.null_count;
     ++chunk_.length;
   }
   void boolean(bool value) {
     mark(true);
-    push_bit(chunk_.bits, value);
+    push_bit(bools_->bits, value);
     ++chunk_.length;
   }
   void text(std::string_view value);
@@ -78,12 +119,12 @@ class Builder {
   [[nodiscard]] std::span<char> add_fixed_width_texts(std::int64_t count, std::size_t width);
   void int32(std::int32_t value) {
     mark(true);
-    chunk_.ints.push_back(value);
+    ints_->values.push_back(value);
     ++chunk_.length;
   }
   void byte(std::uint8_t value) {
     mark(true);
-    chunk_.data.push_back(static_cast<char>(value));
+    bytes_->bytes.push_back(static_cast<char>(value));
     ++chunk_.length;
   }
 
@@ -105,6 +146,10 @@ class Builder {
     push_bit(chunk_.validity, valid);
   }
   Chunk& chunk_;
+  BoolValues* bools_;
+  TextValues* texts_;
+  Int32Values* ints_;
+  ByteValues* bytes_;
 };
 
 using SharedChunk = std::shared_ptr<const Chunk>;

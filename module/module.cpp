@@ -1,86 +1,24 @@
-// The module quiva: its definition, its one execution slot, and the order in which it
-// registers its names.
+// The module quiva: its definition and the order in which it registers its names.
 #include <span>
-#include <variant>
 
 #include "module/cep.hpp"
 #include "module/cnpj.hpp"
 #include "module/cpf.hpp"
-#include "module/frame/classes.hpp"
-#include "module/frame/errors.hpp"
+#include "module/frame/registry.hpp"
 #include "module/municipio.hpp"
 #include "module/python.hpp"
-#include "module/ref.hpp"
 #include "module/rg.hpp"
 #include "module/states.hpp"
 
 namespace quiva::py {
 namespace {
 
-// Appends `name` to the module's __all__ (creating it on first use) and sets it.
-bool register_name(PyObject* module, PyObject* name, PyObject* object) {
-  Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
-  if (!all) {
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
-    PyErr_Clear();
-    all = Ref::steal(PyList_New(0));
-    if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) return false;
-  }
-  if (!PyList_Check(all.get())) {
-    PyErr_SetString(PyExc_TypeError, "__all__ must be a list");
-    return false;
-  }
-  return PyList_Append(all.get(), name) == 0 && PyObject_SetAttr(module, name, object) == 0;
-}
-
-bool register_class(PyObject* module, const char* class_name, PyObject* type) {
-  if (type == nullptr) return false;
-  Ref name = Ref::steal(PyUnicode_FromString(class_name));
-  return name && register_name(module, name.get(), type);
-}
-
-bool register_functions(PyObject* module, std::span<PyMethodDef> functions) {
-  Ref module_name = Ref::steal(PyModule_GetNameObject(module));
-  if (!module_name) return false;
-  for (PyMethodDef& def : functions) {
-    Ref function = Ref::steal(PyCMethod_New(&def, module, module_name.get(), nullptr));
-    if (!function) return false;
-    Ref name = Ref::steal(PyObject_GetAttrString(function.get(), "__name__"));
-    if (!name || !register_name(module, name.get(), function.get())) return false;
-  }
-  return true;
-}
-
-struct Registrar {
-  PyObject* module;
-  bool operator()(EnumClass* cls) const { return register_class(module, cls->name(), cls->type()); }
-  bool operator()(ValueClass* cls) const { return register_class(module, cls->name(), cls->type()); }
-  bool operator()(std::span<PyMethodDef> functions) const { return register_functions(module, functions); }
-};
-
-// The class and variant objects live in process-wide cells, which interpreters of one
-// process must not share: the module refuses to load outside the main interpreter.
-bool in_main_interpreter() {
-  if (PyInterpreterState_GetID(PyInterpreterState_Get()) == 0) return true;
-  PyErr_SetString(PyExc_ImportError,
-                  "quiva does not support sub-interpreters; import it in the main interpreter");
-  return false;
-}
-
 int execute(PyObject* module) {
-  return guarded(
-      [&]() -> int {
-        if (!in_main_interpreter()) return -1;
-        // Each document's names, in the order the module registers them.
-        const std::span<const Entry> groups[] = {
-            STATE_NAMES, CPF_NAMES, CNPJ_NAMES, CEP_NAMES, RG_NAMES, MUNICIPIO_NAMES,
-        };
-        for (const std::span<const Entry> group : groups)
-          for (const Entry& entry : group)
-            if (!std::visit(Registrar{module}, entry)) return -1;
-        return 0;
-      },
-      -1);
+  // Each document's names, in the order the module registers them.
+  const std::span<const Entry> groups[] = {
+      STATE_NAMES, CPF_NAMES, CNPJ_NAMES, CEP_NAMES, RG_NAMES, MUNICIPIO_NAMES,
+  };
+  return register_module(module, "quiva", groups);
 }
 
 PyModuleDef_Slot module_slots[] = {

@@ -9,10 +9,6 @@ namespace quiva::py {
 namespace {
 
 constexpr const char* REGION_VARIANTS[] = {"Norte", "Nordeste", "CentroOeste", "Sudeste", "Sul"};
-constexpr const char* STATE_VARIANTS[] = {
-    "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-    "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO",
-};
 static_assert(std::size(REGION_VARIANTS) == Region::COUNT);
 static_assert(std::size(STATE_VARIANTS) == State::COUNT);
 

@@ -9,6 +9,10 @@ import quiva
 # The fault-point suite needs the test-only build of the module; tools/run-faults builds
 # it and names its directory.
 collect_ignore = [] if os.environ.get("QUIVA_FAULTS_MODULE_DIR") else ["faults"]
+# The Django project runs in its own phase (tools/run-django), each Django release in an
+# environment of its own.
+if not os.environ.get("QUIVA_DJANGO"):
+    collect_ignore.append("django")
 
 CI = os.environ.get("CI", "").lower() in ("1", "true")
 

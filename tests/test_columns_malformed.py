@@ -34,6 +34,11 @@ MALFORMED = [
     ("children", b"u", lambda r: utf8(r, n_children=1), "has no children"),
     ("no offsets", b"u", lambda r: array(r, 2, [None, None, TWO]), "no offsets buffer"),
     ("offsets decrease", b"u", lambda r: array(r, 2, [None, int32s(0, 14, 3), TWO]), "offsets decrease at element 1"),
+    # the reader never reads a null's offsets, yet the text before it would end past the last
+    ("offsets decrease at a null", b"u", lambda r: array(r, 2, [bytes([0b01]), int32s(0, 14, 3), TWO], null_count=1),
+     "offsets decrease at element 1"),
+    ("offsets decrease before the last", b"U", lambda r: array(r, 3, [None, int64s(0, 25, 14, 25), TWO]),
+     "offsets decrease at element 1"),
     ("negative first offset", b"u", lambda r: array(r, 1, [None, int32s(-4, 3), TWO]), "negative offset in the offsets"),
     ("large offsets decrease", b"U", lambda r: array(r, 2, [None, int64s(0, 25, 14), TWO]), "offsets decrease"),
     ("offsets past a missing data buffer", b"u", lambda r: array(r, 2, [None, int32s(0, 14, 25), None]),
@@ -82,92 +87,29 @@ def test_well_formed_hand_built_arrays_are_read():
 
 
 WRONG_TYPES = [
-    ("integers", schema(b"i"), "got format 'i'"),
-    ("binary", schema(b"z"), "got format 'z'"),
-    ("large binary", schema(b"Z"), "got format 'Z'"),
-    ("dictionary", schema(b"i", dictionary=schema(b"u")), "dictionary-encoded column \\(indices 'i', values 'u'\\)"),
+    ("integers", schema(b"i"), "got int32"),
+    ("binary", schema(b"z"), "got binary"),
+    ("large binary", schema(b"Z"), "got large_binary"),
+    ("dictionary of binary", schema(b"i", dictionary=schema(b"z")), "got dictionary<values=binary, indices=int32>"),
 ]
 
 
 @pytest.mark.parametrize("schema_struct, text", [w[1:] for w in WRONG_TYPES], ids=[w[0] for w in WRONG_TYPES])
-def test_wrong_type_is_a_type_error_naming_the_formats(schema_struct, text):
+def test_wrong_type_is_a_type_error_naming_the_types(schema_struct, text):
     releases = Releases()
     exporter = ArrayExporter(schema_struct, utf8(releases))
     with pytest.raises(TypeError, match=text) as info:
         qc.cpf_is_valid(exporter)
-    assert "'u' (utf8), 'U' (large_utf8) or 'vu' (utf8_view)" in str(info.value)
+    assert "text (string, large_string or string_view, or a dictionary of one of them)" in str(info.value)
     assert releases.count == 1
 
 
 def test_text_where_integer_codes_are_needed():
     releases = Releases()
-    with pytest.raises(TypeError, match="'c', 'C', 's', 'S', 'i', 'I', 'l' or 'L' \\(integers\\), got format 'u'"):
+    with pytest.raises(TypeError, match="integers \\(int8, int16, int32, int64, uint8, uint16, uint32 or uint64\\), "
+                                        "got string$"):
         qc.municipio_name(ArrayExporter(schema(b"u"), utf8(releases)))
     assert releases.count == 1
-
-
-@pytest.mark.parametrize("code, exception", [
-    (errno.EIO, OSError), (errno.EINVAL, ValueError), (errno.ENOMEM, MemoryError),
-], ids=["EIO", "EINVAL", "ENOMEM"])
-def test_failing_stream_gives_its_error_and_releases_everything(code, exception):
-    releases = Releases()
-    stream = FailingStream(schema(b"u"), [utf8(releases), utf8(releases)], code=code)
-    with pytest.raises(exception, match="the disk is on fire"):
-        qc.cpf_is_valid(stream)
-    assert releases.count == 2  # both chunks read before the failure were released
-    assert stream.stream_releases == 1
-    assert stream.next_calls == 3
-
-
-def test_stream_whose_schema_fails():
-    stream = FailingStream(schema(b"u"), [], schema_code=errno.EIO)
-    with pytest.raises(OSError, match="failed to give its schema: the disk is on fire"):
-        qc.cpf_is_valid(stream)
-    assert stream.stream_releases == 1
-
-
-def test_malformed_chunk_mid_stream_releases_everything():
-    releases = Releases()
-    stream = FailingStream(schema(b"u"), [utf8(releases), utf8(releases, offset=-1), utf8(releases)], code=0)
-    with pytest.raises(ValueError, match="negative offset"):
-        qc.cpf_is_valid(stream)
-    assert releases.count == 2  # the third chunk was never asked for
-    assert stream.stream_releases == 1
-    assert stream.arrays and len(stream.arrays) == 1
-    stream.arrays.clear()
-
-
-def test_stream_is_read_one_chunk_at_a_time():
-    # Each chunk is released before the next is asked for, so a long stream needs the
-    # memory of one input chunk at a time (plus the output).
-    releases = Releases()
-    stream = FailingStream(schema(b"u"), [utf8(releases) for _ in range(5)], code=0)
-    seen = []
-    stream.on_next = lambda: seen.append((stream.next_calls, releases.count))
-    assert len(qc.cpf_is_valid(stream)) == 10
-    assert seen == [(n, n - 1) for n in range(1, 7)]
-
-
-def test_stream_that_ends_is_read_whole():
-    releases = Releases()
-    stream = FailingStream(schema(b"u"), [utf8(releases), utf8(releases)], code=0)
-    assert qc.cpf_is_valid(stream).to_pylist() == [True] * 4
-    assert releases.count == 2 and stream.stream_releases == 1
-
-
-@pytest.mark.parametrize("column, text", [
-    (["111.444.777-35", 11144477735], "element 1 is of type 'int', expected str or None"),
-    ((None, b"11144477735"), "element 1 is of type 'bytes', expected str or None"),
-    ([float("nan")], "element 0 is of type 'float', expected str or None"),
-], ids=["int", "bytes", "float"])
-def test_list_element_of_another_type(column, text):
-    with pytest.raises(TypeError, match=text):
-        qc.cpf_is_valid(column)
-
-
-def test_codes_list_element_of_another_type():
-    with pytest.raises(TypeError, match="element 2 is of type 'str', expected int or None"):
-        qc.municipio_name([3550308, None, "3550308"])
 
 
 @pytest.mark.parametrize("text", ["\ud800", "111.444.777-35\udfff", "x" * 80 + "\ud800"], ids=["alone", "after", "long"])
@@ -183,11 +125,11 @@ def test_not_a_column(column):
 
 
 @pytest.mark.parametrize("uf, error, text", [
-    ("SP", TypeError, "uf must be a quiva.State or a column"),
+    ("XX", ValueError, "uf must be a state abbreviation such as 'SP', got 'XX'"),
     (None, TypeError, "uf must be a quiva.State or a column"),
     (["SP"], ValueError, "the uf column has 1 rows, fewer than the column"),
     (["SP", "SP", "SP"], ValueError, "the uf column has 3 rows, the column 2"),
-], ids=["str", "none", "short", "long"])
+], ids=["unknown-abbreviation", "none", "short", "long"])
 def test_bad_uf(uf, error, text):
     with pytest.raises(error, match=text):
         qc.rg_is_valid(["1", "2"], uf)

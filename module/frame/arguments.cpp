@@ -1,5 +1,7 @@
 #include "module/frame/arguments.hpp"
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 namespace quiva::py {
@@ -15,7 +17,7 @@ void raise_too_many(const Signature& signature, Py_ssize_t given) {
   Ref name = display_name(signature);
   if (!name) return;
   PyErr_Format(PyExc_TypeError, "%U takes %zd positional arguments but %zd %s given", name.get(),
-               static_cast<Py_ssize_t>(signature.count), given, given == 1 ? "was" : "were");
+               static_cast<Py_ssize_t>(signature.positional_count()), given, given == 1 ? "was" : "were");
 }
 
 void raise_keyword_error(const Signature& signature, const char* what, PyObject* key) {
@@ -26,13 +28,22 @@ void raise_keyword_error(const Signature& signature, const char* what, PyObject*
 
 // "missing 2 required positional arguments: 'rg' and 'uf'": names in quotes, " and "
 // before the last, a comma after every name but the last when there are more than two.
+bool is_missing(const Signature& signature, PyObject* const* slots, std::size_t i) {
+  return slots[i] == nullptr && !signature.is_optional(i);
+}
+
 void raise_missing(const Signature& signature, PyObject* const* slots) {
   std::string names;
   std::size_t missing = 0;
-  for (std::size_t i = 0; i < signature.count; ++i) missing += slots[i] == nullptr;
+  bool keyword_only = true;
+  for (std::size_t i = 0; i < signature.count; ++i) {
+    if (!is_missing(signature, slots, i)) continue;
+    ++missing;
+    keyword_only = keyword_only && i >= signature.positional_count();
+  }
   std::size_t listed = 0;
   for (std::size_t i = 0; i < signature.count; ++i) {
-    if (slots[i] != nullptr) continue;
+    if (!is_missing(signature, slots, i)) continue;
     if (listed > 0) names += listed + 1 == missing ? (missing > 2 ? ", and " : " and ") : ", ";
     names += '\'';
     names += signature.parameters[i];
@@ -41,8 +52,9 @@ void raise_missing(const Signature& signature, PyObject* const* slots) {
   }
   Ref name = display_name(signature);
   if (!name) return;
-  PyErr_Format(PyExc_TypeError, "%U missing %zd required positional argument%s: %s", name.get(),
-               static_cast<Py_ssize_t>(missing), missing == 1 ? "" : "s", names.c_str());
+  PyErr_Format(PyExc_TypeError, "%U missing %zd required %s argument%s: %s", name.get(),
+               static_cast<Py_ssize_t>(missing), keyword_only ? "keyword-only" : "positional", missing == 1 ? "" : "s",
+               names.c_str());
 }
 
 }  // namespace
@@ -50,7 +62,7 @@ void raise_missing(const Signature& signature, PyObject* const* slots) {
 bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** slots) {
   const Py_ssize_t count = static_cast<Py_ssize_t>(signature.count);
   const Py_ssize_t given = PyTuple_Size(args);
-  if (given > count) {
+  if (given > static_cast<Py_ssize_t>(signature.positional_count())) {
     raise_too_many(signature, given);
     return false;
   }
@@ -74,7 +86,7 @@ bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwarg
     }
   }
   for (Py_ssize_t i = 0; i < count; ++i) {
-    if (slots[i] == nullptr) {
+    if (is_missing(signature, slots, static_cast<std::size_t>(i))) {
       raise_missing(signature, slots);
       return false;
     }
@@ -116,6 +128,69 @@ bool Argument<std::uint32_t>::load(PyObject* object) {
     return false;
   }
   value = static_cast<std::uint32_t>(*read);
+  return true;
+}
+
+std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME_BUFFER>& buffer) noexcept {
+  const Py_ssize_t length = PyUnicode_GetLength(text);
+  if (length < 0 || length > static_cast<Py_ssize_t>(NAME_BUFFER)) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_ReadChar(text, i);
+    if (c > 127) {  // and the error value (Py_UCS4)-1, with its error cleared
+      PyErr_Clear();
+      return std::nullopt;
+    }
+    buffer[static_cast<std::size_t>(i)] = static_cast<char>(c);
+  }
+  return std::string_view(buffer.data(), static_cast<std::size_t>(length));
+}
+
+void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept {
+  if (PyUnicode_Check(object)) {
+    PyErr_Format(PyExc_ValueError, "%R is not a %s", object, cls.name());
+    return;
+  }
+  // The class's name and the str the argument may also be, in the one wrong-type text.
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%s' or 'str", cls.name());
+  raise_wrong_type(object, expected);
+}
+
+}  // namespace quiva::py
+
+namespace quiva::py {
+
+bool Argument<Amount>::load(PyObject* object) {
+  if (!PyLong_Check(object) && !PyUnicode_Check(object)) {
+    // decimal.Decimal is read through its text; no other type stands for an amount.
+    Ref decimal = Ref::steal(PyImport_ImportModule("decimal"));
+    if (!decimal) return false;
+    Ref type = Ref::steal(PyObject_GetAttrString(decimal.get(), "Decimal"));
+    if (!type) return false;
+    const int is_decimal = PyObject_IsInstance(object, type.get());
+    if (is_decimal < 0) return false;
+    if (is_decimal == 0 || PyBool_Check(object)) {
+      raise_wrong_type(object, "int, decimal.Decimal or str");
+      return false;
+    }
+  }
+  if (PyBool_Check(object)) {
+    raise_wrong_type(object, "int, decimal.Decimal or str");
+    return false;
+  }
+  Ref text = Ref::steal(PyObject_Str(object));
+  if (!text) return false;
+  Argument<std::string_view> reader;
+  if (!reader.load(text.get())) return false;
+  const std::optional<Amount> read = parse_amount(reader.get());
+  if (!read) {
+    PyErr_SetString(PyExc_ValueError, "amount must be digits with at most two decimals");
+    return false;
+  }
+  value = *read;
   return true;
 }
 

@@ -20,24 +20,39 @@
 #include "module/frame/results.hpp"
 #include "module/python.hpp"
 #include "module/ref.hpp"
+#include "quiva/values.hpp"
 
 namespace quiva::py {
 
-inline constexpr std::size_t MAX_PARAMETERS = 3;
+inline constexpr std::size_t MAX_PARAMETERS = 5;
 
 // The constant description of a callable with parameters: its name, the class of a
-// static method (nullptr for a module function) and its parameter names.
+// static method (nullptr for a module function) and its parameter names; how many may
+// be given by position (the rest are keyword-only), and which may be left out (bit i
+// for parameter i: its slot stays empty and its converter gives the default).
 struct Signature {
   const char* owner;
   const char* name;
   std::array<const char*, MAX_PARAMETERS> parameters;
   std::size_t count;
+  std::size_t positional = MAX_PARAMETERS;
+  std::uint32_t optional = 0;
+
+  [[nodiscard]] constexpr std::size_t positional_count() const noexcept { return positional < count ? positional : count; }
+  [[nodiscard]] constexpr bool is_optional(std::size_t i) const noexcept { return (optional >> i) & 1u; }
 };
 
 template <class... Names>
 constexpr Signature function_signature(const char* name, Names... parameters) {
   static_assert(sizeof...(Names) <= MAX_PARAMETERS);
   return Signature{nullptr, name, {parameters...}, sizeof...(Names)};
+}
+// A module function with keyword-only or optional parameters.
+template <class... Names>
+constexpr Signature function_signature_with(const char* name, std::size_t positional, std::uint32_t optional,
+                                            Names... parameters) {
+  static_assert(sizeof...(Names) <= MAX_PARAMETERS);
+  return Signature{nullptr, name, {parameters...}, sizeof...(Names), positional, optional};
 }
 template <class... Names>
 constexpr Signature static_signature(const char* owner, const char* name, Names... parameters) {
@@ -72,6 +87,29 @@ struct Argument<std::uint32_t> {
   std::uint32_t value = 0;
 };
 
+// An amount of reais: an int, a decimal.Decimal or a str whose text is digits with at
+// most two decimals ("10", "10.5", "10.50"); anything else is a ValueError.
+template <>
+struct Argument<Amount> {
+  bool load(PyObject* object);
+  [[nodiscard]] Amount get() const noexcept { return value; }
+  Amount value{0};
+};
+
+// A parameter that may be left out or given as None: nothing then, else what T reads.
+template <class T>
+struct Argument<std::optional<T>> {
+  bool load(PyObject* object) {
+    if (object == nullptr || object == Py_None) return true;
+    if (!inner.load(object)) return false;
+    value = inner.get();
+    return true;
+  }
+  [[nodiscard]] std::optional<T> get() const noexcept { return value; }
+  Argument<T> inner;
+  std::optional<T> value;
+};
+
 template <Enumeration E>
 struct Argument<E> {
   bool load(PyObject* object) {
@@ -86,6 +124,55 @@ struct Argument<E> {
     return true;
   }
   [[nodiscard]] E get() const noexcept { return value; }
+  E value = enum_from_index<E>(0);
+};
+
+// An enumeration argument that may also be given by name (uf=State.SP or uf="sp"): what
+// a core operation taking `E` is wrapped with where the name is the form people hold, as
+// a column of abbreviations. The class reads its own names: PyClassOf<E>::from_name.
+template <class E>
+concept NamedEnumeration = Enumeration<E> && requires(std::string_view name) {
+  { PyClassOf<E>::from_name(name) } -> std::same_as<std::optional<E>>;
+};
+
+template <NamedEnumeration E>
+struct OrName {
+  E value;
+};
+
+// A short str read in place as ASCII into `buffer`: a name is a few letters, and the
+// call that takes one should not pay for a UTF-8 copy of it. Nothing for a longer str
+// or one with other characters (and then no error is set).
+inline constexpr std::size_t NAME_BUFFER = 16;  // longer than any variant's name
+std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME_BUFFER>& buffer) noexcept;
+
+// TypeError "'<type>' object is not an instance of '<Class>' or 'str'", or the
+// ValueError "'<name>' is not a <Class>" for a str that names no variant.
+void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept;
+
+template <NamedEnumeration E>
+struct Argument<OrName<E>> {
+  bool load(PyObject* object) {
+    EnumClass& cls = PyClassOf<E>::cls();
+    PyObject* type = cls.type();
+    if (type == nullptr) return false;
+    if (PyObject_TypeCheck(object, reinterpret_cast<PyTypeObject*>(type))) {
+      value = enum_from_index<E>(reinterpret_cast<EnumObject*>(object)->index);
+      return true;
+    }
+    if (PyUnicode_Check(object)) {
+      std::array<char, NAME_BUFFER> buffer{};
+      if (const auto name = ascii_name(object, buffer)) {
+        if (const std::optional<E> found = PyClassOf<E>::from_name(*name)) {
+          value = *found;
+          return true;
+        }
+      }
+    }
+    raise_not_enum_or_name(cls, object);
+    return false;
+  }
+  [[nodiscard]] OrName<E> get() const noexcept { return {value}; }
   E value = enum_from_index<E>(0);
 };
 

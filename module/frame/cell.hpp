@@ -25,8 +25,9 @@ class ReleasedInterpreter {
 // guard, so the thread filling the cell can always take the lock it needs.
 //
 // Re-entry: were `create` to reach the same cell again on the thread filling it (it
-// runs no Python code today, so it cannot), the inner call raises RuntimeError
-// instead of waiting on a guard its own thread holds.
+// runs no Python code of this module's: at most it imports quiva for a class that
+// quiva makes), the inner call raises RuntimeError instead of waiting on a guard its
+// own thread holds.
 //
 // The guard is an atomic flag that waiters sleep on (a futex where there is one): it
 // is taken only while a class is first made, and it keeps <mutex> and <thread> out of

@@ -107,7 +107,39 @@ PyObject* abandon(PyObject* type, std::span<const char* const> set) {
 const char* EnumClass::name() const noexcept { return std::strchr(qualified_name, '.') + 1; }
 const char* ValueClass::name() const noexcept { return std::strchr(qualified_name, '.') + 1; }
 
+namespace {
+
+// The class `name` of the module `home` and its variants, checked to be the variants
+// of this description in its order; the objects are kept for the life of the process.
+PyObject* adopt_enum_class(const char* home, const char* name, std::span<const char* const> variants,
+                           std::array<PyObject*, MAX_VARIANTS>& objects) {
+  Ref module = Ref::steal(PyImport_ImportModule(home));
+  if (!module) return nullptr;
+  Ref type = Ref::steal(PyObject_GetAttrString(module.get(), name));
+  if (!type) return nullptr;
+  if (!PyType_Check(type.get())) {
+    PyErr_Format(PyExc_TypeError, "%s.%s is not a class", home, name);
+    return nullptr;
+  }
+  std::array<Ref, MAX_VARIANTS> found;
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    found[i] = Ref::steal(PyObject_GetAttrString(type.get(), variants[i]));
+    if (!found[i]) return nullptr;
+    if (!PyObject_TypeCheck(found[i].get(), reinterpret_cast<PyTypeObject*>(type.get())) ||
+        index_of(found[i].get()) != i) {
+      PyErr_Format(PyExc_TypeError, "%s.%s.%s is not the variant this module expects", home, name, variants[i]);
+      return nullptr;
+    }
+  }
+  for (std::size_t i = 0; i < variants.size(); ++i) objects[i] = found[i].release();
+  return type.release();
+}
+
+}  // namespace
+
 PyObject* EnumClass::type() {
+  if (home_module != nullptr)
+    return type_cell.get([this] { return adopt_enum_class(home_module, name(), variants, variant_objects); });
   return type_cell.get([this]() -> PyObject* {
     PyType_Slot slots[] = {
         {Py_tp_repr, reinterpret_cast<void*>(&enum_repr)},

@@ -26,9 +26,18 @@ struct EnumClass {
       : qualified_name(qualified), variants(names) {
     static_assert(N > 0 && N <= MAX_VARIANTS, "an enumeration class holds 1 to MAX_VARIANTS variants");
   }
+  // A class another of the package's modules made: `home` is imported on first need
+  // and its class and variant objects are used, so that both modules hand out the very
+  // same objects (quiva_extra's States are quiva's).
+  template <std::size_t N>
+  constexpr EnumClass(const char* qualified, const char* const (&names)[N], const char* home) noexcept
+      : EnumClass(qualified, names) {
+    home_module = home;
+  }
 
   const char* qualified_name;  // "builtins.State": the class's module is builtins
   std::span<const char* const> variants;
+  const char* home_module = nullptr;  // the module that makes the class; nullptr: this one
 
   [[nodiscard]] const char* name() const noexcept;
   // Borrowed; creates the class and all its variant objects on first need. The class

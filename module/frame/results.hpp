@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "module/python.hpp"
 #include "module/ref.hpp"
 #include "quiva/result.hpp"
+#include "quiva/values.hpp"
 
 namespace quiva::py {
 
@@ -36,6 +38,29 @@ concept ResultList = !Text<R> && requires(const R& list) {
   list.end();
 };
 
+// A record of the core returned as a dict: a unit specialises RecordOf<T> with
+// `fields`, a tuple of field(key, &T::member) in the order the dict lists them.
+template <class T>
+struct RecordOf;
+template <class T, class M>
+struct Field {
+  const char* key;
+  M T::*member;
+};
+template <class T, class M>
+constexpr Field<T, M> field(const char* key, M T::*member) noexcept {
+  return {key, member};
+}
+template <class T>
+concept Record = requires { RecordOf<T>::fields; };
+
+// A core enumeration that Python sees as its name, a str ("movel", "definitivo"):
+// an enum with a name() of its own and no class of the module.
+template <class E>
+concept NamedKind = std::is_enum_v<E> && !Enumeration<E> && requires(E kind) {
+  { name(kind) } -> std::convertible_to<std::string_view>;
+};
+
 // The overloads refer to one another, so all are declared before any is defined.
 inline PyObject* to_python(bool value) noexcept;
 template <std::integral T>
@@ -47,6 +72,12 @@ template <Enumeration E>
 PyObject* to_python(E value);
 template <Value T>
 PyObject* to_python(const T& value);
+template <Record T>
+PyObject* to_python(const T& record);
+template <NamedKind E>
+PyObject* to_python(E kind) noexcept;
+PyObject* to_python(const Amount& amount);
+PyObject* to_python(const Date& date);
 template <class T>
 PyObject* to_python(const T* pointer);
 template <class T>
@@ -98,6 +129,27 @@ PyObject* to_python(const T& value) {
   if (object != nullptr)
     new (&reinterpret_cast<ValueObject<T>*>(object)->payload) typename Payload<T>::type(Payload<T>::store(value));
   return object;
+}
+
+// A dict of the record's fields, keyed as its RecordOf lists them.
+template <Record T>
+PyObject* to_python(const T& record) {
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict) return nullptr;
+  const bool filled = std::apply(
+      [&](const auto&... fields) {
+        return ([&] {
+          Ref value = Ref::steal(to_python(record.*(fields.member)));
+          return value && PyDict_SetItemString(dict.get(), fields.key, value.get()) == 0;
+        }() && ...);
+      },
+      RecordOf<T>::fields);
+  return filled ? dict.release() : nullptr;
+}
+
+template <NamedKind E>
+PyObject* to_python(E kind) noexcept {
+  return text_to_python(name(kind));
 }
 
 // A record found or not: the record, or None.

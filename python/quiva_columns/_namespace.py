@@ -1,48 +1,14 @@
-"""The one table of column functions that the pandas and polars namespaces and the
-DuckDB registration are built from.
-
-Each row names a function of ``quiva_columns``, the parameters it takes after the
-column, and the kind of value it gives per row. The data-frame namespaces and the SQL
-functions are generated from this table, so a column function added to
-``quiva_columns`` needs one row here to appear under ``.quiva`` and in DuckDB.
+"""What the pandas and polars namespaces share: each method is made from one row of the
+table of column functions (quiva_columns._table), with the signature and docstring of
+that row, so a row added there appears under ``.quiva`` with no edit here.
 """
 
 import inspect
-from typing import Any, Callable, NamedTuple, Tuple
+from typing import Any, Callable
 
+from quiva_columns._table import COLUMN_FUNCTIONS, ColumnFunction
 
-class ColumnFunction(NamedTuple):
-    name: str
-    # Parameters after the column: "uf" is one quiva.State for every row or a column
-    # of state abbreviations.
-    extra: Tuple[str, ...]
-    # "text" (document numbers, names) or "code" (IBGE municipality codes).
-    argument: str
-    # "bool", "text" or "code".
-    result: str
-    # The document the function reads: "cpf", "cnpj", "cep", "rg" or "municipio".
-    document: str
-
-
-def _document(doc: str, extra: Tuple[str, ...] = ()) -> Tuple[ColumnFunction, ...]:
-    return (
-        ColumnFunction(f"{doc}_is_valid", extra, "text", "bool", doc),
-        ColumnFunction(f"{doc}_is_valid_strict", extra, "text", "bool", doc),
-        ColumnFunction(f"{doc}_format", extra, "text", "text", doc),
-        ColumnFunction(f"{doc}_remove_symbols", extra, "text", "text", doc),
-    )
-
-
-COLUMN_FUNCTIONS: Tuple[ColumnFunction, ...] = (
-    *_document("cpf"),
-    *_document("cnpj"),
-    *_document("cep"),
-    ColumnFunction("cep_state", (), "text", "text", "cep"),
-    *_document("rg", ("uf",)),
-    ColumnFunction("municipio_name", (), "code", "text", "municipio"),
-    ColumnFunction("municipio_state", (), "code", "text", "municipio"),
-    ColumnFunction("municipio_code", ("uf",), "text", "code", "municipio"),
-)
+__all__ = ["COLUMN_FUNCTIONS", "ColumnFunction", "as_method", "bind_extra"]
 
 
 def bind_extra(column_function: ColumnFunction, args: tuple, kwargs: dict) -> tuple:
@@ -65,7 +31,7 @@ def bind_extra(column_function: ColumnFunction, args: tuple, kwargs: dict) -> tu
 def describe(column_function: ColumnFunction, receiver: str) -> str:
     params = "".join(f", {name}" for name in column_function.extra)
     return (
-        f"{column_function.name}({params.lstrip(', ')})\n\n"
+        f"{column_function.doc}\n\n"
         f"quiva_columns.{column_function.name}({receiver}{params}), applied to this column."
     )
 

@@ -1,17 +1,14 @@
-"""The operation numbers of _quiva_columns, in the order of its Op enumeration."""
+"""The column functions' numbers, read from _quiva_columns' table of them.
+
+FUNCTIONS holds one (name, document, argument, parameters, result, doc) per function;
+a function's number is its row's index. UF_CODES is the number of the private reader
+of per-row state abbreviations, which is not a row of the table.
+"""
 from __future__ import annotations
 
-NAMES = (
-    "cpf_is_valid", "cpf_is_valid_strict", "cpf_format", "cpf_remove_symbols",
-    "cnpj_is_valid", "cnpj_is_valid_strict", "cnpj_format", "cnpj_remove_symbols",
-    "cep_is_valid", "cep_is_valid_strict", "cep_format", "cep_remove_symbols", "cep_state",
-    "rg_is_valid", "rg_is_valid_strict", "rg_format", "rg_remove_symbols",
-    "municipio_code", "municipio_name", "municipio_state",
-    "uf_codes",
-)
+from _quiva_columns import FUNCTIONS, UF_CODES
+
+NAMES = tuple(row[0] for row in FUNCTIONS)
 OP = {name: number for number, name in enumerate(NAMES)}
-UF_CODES = OP["uf_codes"]
-RESULT_KIND = {
-    number: ("bool" if "is_valid" in name else "int" if name == "municipio_code" else "text")
-    for number, name in enumerate(NAMES)
-}
+# The result of each function as the containers' converters name it.
+RESULT_KIND = {number: {"bool": "bool", "code": "int", "text": "text"}[row[4]] for number, row in enumerate(FUNCTIONS)}

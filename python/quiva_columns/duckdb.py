@@ -21,7 +21,7 @@ from typing import Any, Callable, Iterable, Optional
 import duckdb as _duckdb
 
 import quiva_columns as _columns
-from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction
+from quiva_columns._table import COLUMN_FUNCTIONS, ColumnFunction
 
 __all__ = ["register", "FUNCTION_NAMES"]
 
@@ -49,6 +49,36 @@ def _udf(column_function: ColumnFunction) -> Callable[..., Any]:
     return call
 
 
+def sql_parameters(column_function: ColumnFunction) -> "list[tuple[str, str]]":
+    """The SQL name and type of each parameter: the document (``cpf``), ``name`` or
+    ``code`` for the municipality functions, then ``uf``."""
+    first = column_function.first[:-1]  # cpfs -> cpf, names -> name, codes -> code
+    return [(first, _ARGUMENT_TYPES[column_function.argument])] + [
+        (name, "VARCHAR") for name in column_function.extra
+    ]
+
+
+def _quoted(text: str) -> str:
+    return "'" + text.replace("'", "''") + "'"
+
+
+def _named(connection: Any, name: str, udf_name: str, column_function: ColumnFunction) -> None:
+    """A macro of the function's own name over the vectorised function: DuckDB's Python
+    functions list their parameters as col0, col1, while a macro's are named, and a
+    macro takes a comment. Releases whose macros take no parameter types get untyped
+    ones (the function underneath still checks the types)."""
+    parameters = sql_parameters(column_function)
+    arguments = ", ".join(parameter for parameter, _ in parameters)
+    typed = ", ".join(f"{parameter} {sql_type}" for parameter, sql_type in parameters)
+    for declared in (typed, arguments):
+        try:
+            connection.execute(f"CREATE TEMP MACRO {name}({declared}) AS {udf_name}({arguments})")
+            break
+        except _duckdb.ParserException:
+            continue
+    connection.execute(f"COMMENT ON MACRO {name} IS {_quoted(' '.join(column_function.doc.split()))}")
+
+
 def register(
     connection: "_duckdb.DuckDBPyConnection",
     names: Optional[Iterable[str]] = None,
@@ -58,6 +88,9 @@ def register(
     """Register the column functions (all, or those in ``names``) on ``connection``.
 
     ``prefix`` is put before each SQL name, for a connection where a name is taken.
+    Each function is a macro with named parameters and the function's description as
+    its comment, over a vectorised function ``_quiva_<name>`` (listed by
+    ``duckdb_functions()`` as internal).
     """
     wanted = set(FUNCTION_NAMES if names is None else names)
     unknown = wanted.difference(FUNCTION_NAMES)
@@ -72,13 +105,14 @@ def register(
     for column_function in COLUMN_FUNCTIONS:
         if column_function.name not in wanted:
             continue
-        parameters = [_ARGUMENT_TYPES[column_function.argument]] + ["VARCHAR" for _ in column_function.extra]
+        udf_name = f"_quiva_{prefix}{column_function.name}"
         target.create_function(
-            prefix + column_function.name,
+            udf_name,
             _udf(column_function),
-            parameters,
+            [sql_type for _, sql_type in sql_parameters(column_function)],
             _SQL_TYPES[column_function.result],
             type="arrow",
             null_handling="special",
             side_effects=False,
         )
+        _named(target, prefix + column_function.name, udf_name, column_function)

@@ -13,11 +13,15 @@ error whose type names the document (`cpf_invalid`, `cnpj_invalid`, `cep_invalid
 `rg_invalid`) and whose message is quiva's own text, so an API answers with the precise
 reason. A value that is not a string gets Pydantic's usual `string_type` error.
 
+Messages are English unless the field says `lang="pt-BR"` (Document("cpf", lang="pt-BR"))
+or `set_default_lang("pt-BR")` has made Brazilian Portuguese the default of every field
+that names no language; the texts come from the message table in quiva_messages.
+
 Pydantic is needed only by this package (the `quiva[pydantic]` extra); `quiva` itself
 never imports it.
 """
 import re
-from typing import Annotated, Any, Callable, Dict, Literal, NamedTuple, Optional, Pattern
+from typing import Annotated, Any, Callable, Dict, List, Literal, NamedTuple, Optional, Pattern
 
 from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
 from pydantic.json_schema import JsonSchemaValue
@@ -25,13 +29,23 @@ from pydantic_core import PydanticCustomError, ValidationError, core_schema
 from typing_extensions import LiteralString
 
 import quiva
+from quiva_messages import Lang, lang_of, translate
 
-__all__ = ["CPF", "CNPJ", "CEP", "Document", "Kind", "Output"]
+__all__ = ["CPF", "CNPJ", "CEP", "Document", "Kind", "Output", "set_default_lang"]
 
 Kind = Literal["cpf", "cnpj", "cep", "rg"]
 Output = Literal["bare", "formatted", "masked"]
 
 _OUTPUTS = ("bare", "formatted", "masked")
+
+# The language of the messages of fields that name none; read when a value is refused,
+# so it applies to the CPF/CNPJ/CEP types made at import too.
+_default_lang: List[Lang] = ["en"]
+
+
+def set_default_lang(lang: str) -> None:
+    """Makes `lang` ("en" or "pt-BR") the language of every field that names none."""
+    _default_lang[0] = lang_of(lang)
 
 
 class _Rules(NamedTuple):
@@ -181,6 +195,8 @@ class Document:
             bare and the formatted form, exactly.
     output  the value the field holds: "bare" (digits and characters only, the
             default), "formatted" or "masked".
+    lang    the language of its messages: "en" or "pt-BR"; None (the default) follows
+            set_default_lang, which starts at "en".
 
     A masked field holds the masked text, which hides digits for good. So that a dumped
     model validates again, it also takes a text already masked in exactly that shape and
@@ -188,15 +204,16 @@ class Document:
     field belongs in responses and logs, never where documents are received.
     """
 
-    __slots__ = ("kind", "strict", "output", "uf", "_rules", "_accepts", "_validate")
+    __slots__ = ("kind", "strict", "output", "uf", "lang", "_rules", "_accepts", "_validate")
 
     kind: Kind
     strict: bool
     output: Output
     uf: Optional[quiva.State]
+    lang: Optional[Lang]
 
     def __init__(self, kind: Kind, *, strict: bool = False, output: Output = "bare",
-                 uf: Optional[quiva.State] = None) -> None:
+                 uf: Optional[quiva.State] = None, lang: Optional[str] = None) -> None:
         if kind == "rg":
             if not isinstance(uf, quiva.State):
                 raise TypeError(f"Document('rg') needs uf, a quiva.State, not {type(uf).__name__}")
@@ -215,24 +232,26 @@ class Document:
         self.strict = strict
         self.output = output
         self.uf = uf
+        self.lang = None if lang is None else lang_of(lang)
         self._rules = rules
         self._accepts = rules.strict_pattern if strict else rules.lenient_pattern
-        self._validate = _validator(rules, strict, output)
+        self._validate = _validator(rules, strict, output, self.lang)
 
     def __repr__(self) -> str:
         uf = "" if self.uf is None else f", uf=State.{quiva.state_abbreviation(self.uf)}"
-        return f"Document({self.kind!r}, strict={self.strict!r}, output={self.output!r}{uf})"
+        lang = "" if self.lang is None else f", lang={self.lang!r}"
+        return f"Document({self.kind!r}, strict={self.strict!r}, output={self.output!r}{uf}{lang})"
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Document):
             return NotImplemented
-        return (self.kind, self.strict, self.output) == (other.kind, other.strict, other.output) and (
-            self.uf is other.uf)
+        return (self.kind, self.strict, self.output, self.lang) == (
+            other.kind, other.strict, other.output, other.lang) and self.uf is other.uf
 
     def __hash__(self) -> int:
         # quiva.State objects are unhashable; one shared object stands for each state,
         # so its identity is its value.
-        return hash((self.kind, self.strict, self.output, id(self.uf)))
+        return hash((self.kind, self.strict, self.output, self.lang, id(self.uf)))
 
     def __get_pydantic_core_schema__(self, source_type: Any,
                                      handler: GetCoreSchemaHandler) -> core_schema.CoreSchema:
@@ -271,7 +290,7 @@ def _literal(text: str) -> LiteralString:
     return text  # pyright: ignore[reportReturnType]
 
 
-def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]:
+def _validator(rules: _Rules, strict: bool, output: str, lang: Optional[Lang]) -> Callable[[str], str]:
     """The after-validator of a field: the str Pydantic has checked, in, the value the
     field holds, out; a PydanticCustomError with quiva's text otherwise."""
     error_type = _literal(f"{rules.name.lower()}_invalid")
@@ -296,6 +315,9 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
 
         held = masked_text
 
+    def shown(text: str) -> LiteralString:
+        return _literal(translate(text, lang or _default_lang[0]))
+
     def validate(raw: str) -> str:
         try:
             if strict:
@@ -314,7 +336,7 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
             # framework's 422 response would fail to render and become a 500).
             shown_input = raw.encode("utf-8", "backslashreplace").decode("utf-8")
             raise ValidationError.from_exception_data(rules.name, [{
-                "type": PydanticCustomError(error_type, _literal(rules.characters_text)),
+                "type": PydanticCustomError(error_type, shown(rules.characters_text)),
                 "loc": (),
                 "input": shown_input,
             }]) from None
@@ -327,7 +349,7 @@ def _validator(rules: _Rules, strict: bool, output: str) -> Callable[[str], str]
                 # took a text of the formatted form's length for that form: to the
                 # lenient rules it is a wrong count of characters.
                 text = rules.length_text
-            raise PydanticCustomError(error_type, _literal(text)) from None
+            raise PydanticCustomError(error_type, shown(text)) from None
 
     return validate
 

@@ -64,3 +64,22 @@ def test_duckdb_register_rejects_an_unknown_name():
 
     with pytest.raises(ValueError, match="unknown column function"):
         quiva_columns.duckdb.register(duckdb.connect(), ["cpf_is_valid", "cpf_explode"])
+
+
+@pytest.mark.parametrize("prefix", ["", "br_"], ids=["plain", "prefixed"])
+def test_duckdb_functions_lists_parameter_names_and_descriptions(prefix):
+    import quiva_columns.duckdb
+
+    con = duckdb.connect()
+    quiva_columns.duckdb.register(con, ["cpf_is_valid", "rg_format", "municipio_name"], prefix=prefix)
+    rows = con.sql(
+        "SELECT function_name, parameters, comment FROM duckdb_functions() "
+        "WHERE NOT internal ORDER BY function_name"
+    ).fetchall()
+    docs = {column_function.name: " ".join(column_function.doc.split()) for column_function in COLUMN_FUNCTIONS}
+    assert rows == [
+        (f"{prefix}cpf_is_valid", ["cpf"], docs["cpf_is_valid"]),
+        (f"{prefix}municipio_name", ["code"], docs["municipio_name"]),
+        (f"{prefix}rg_format", ["rg", "uf"], docs["rg_format"]),
+    ]
+    assert con.execute(f"SELECT {prefix}rg_format('123456789', 'sp')").fetchall() == [("12.345.678-9",)]

@@ -1,4 +1,4 @@
-"""quiva_columns: every input kind goes in, and the result comes back in that kind."""
+"""quiva_columns: every container goes in, and the result comes back in that container."""
 from __future__ import annotations
 
 import pytest
@@ -73,17 +73,14 @@ def test_pandas_mask_filters_a_frame():
 
 def test_pandas_missing_values_are_null():
     series = pd.Series(["111.444.777-35", float("nan"), None, pd.NA], dtype=object)
-    assert qc.cpf_format(series).tolist() == ["111.444.777-35", None, None, None]
+    formatted = qc.cpf_format(series)
+    assert [None if pd.isna(v) else v for v in formatted] == ["111.444.777-35", None, None, None]
 
 
 @pytest.mark.parametrize("dtype", [pl.String, pl.Categorical], ids=["string", "categorical"])
 def test_polars_series_keeps_name(dtype):
-    series = pl.Series("cpf", VALUES, dtype=pl.String)
-    if dtype is pl.Categorical:
-        # polars exports categoricals dictionary-encoded: a clear TypeError
-        with pytest.raises(TypeError, match="dictionary-encoded"):
-            qc.cpf_is_valid(series.cast(pl.Categorical))
-        return
+    # polars exports categoricals dictionary-encoded, read row by row through the indices
+    series = pl.Series("cpf", VALUES, dtype=pl.String).cast(dtype)
     result = qc.cpf_is_valid(series)
     assert isinstance(result, pl.Series) and result.name == "cpf"
     assert result.to_list() == VALID

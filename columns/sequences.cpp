@@ -1,0 +1,170 @@
+// Reading Python sequences: a list or tuple of str or None (or of int or None for
+// IBGE codes) gathered into one Arrow layout the kernels read.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "columns/entries.hpp"
+#include "columns/run.hpp"
+
+namespace quiva::columns {
+namespace {
+
+// A list or tuple of str or None gathered into one large_utf8 layout.
+struct GatheredText {
+  std::vector<std::int64_t> offsets{0};
+  std::string data;
+  std::vector<std::uint8_t> validity;
+  bool any_null = false;
+
+  void append_utf8(PyObject* text) {
+    // Most columns hold short ASCII text: read it as code points into a small buffer
+    // without a temporary object; anything else goes through the UTF-8 encoder, which
+    // also raises for an unpaired surrogate.
+    const Py_ssize_t length = PyUnicode_GetLength(text);
+    if (length < 0) throw PythonError{};
+    Py_UCS4 buffer[64];
+    if (length <= 64) {
+      if (PyUnicode_AsUCS4(text, buffer, 64, 0) == nullptr) throw PythonError{};
+      const std::size_t start = data.size();
+      data.resize(start + static_cast<std::size_t>(length));
+      char* out = data.data() + start;
+      Py_UCS4 high = 0;
+      for (Py_ssize_t i = 0; i < length; ++i) {
+        high |= buffer[i];
+        out[i] = static_cast<char>(buffer[i]);
+      }
+      if (high < 0x80) return;
+      data.resize(start);
+    }
+    Ref bytes = check(PyUnicode_AsUTF8String(text));
+    char* raw = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(bytes.get(), &raw, &size) < 0) throw PythonError{};
+    data.append(raw, static_cast<std::size_t>(size));
+  }
+};
+
+// The items of a tuple (a list is read through a tuple of its storage; see apply_list).
+PyObject* item_of(PyObject* tuple, Py_ssize_t i) {
+  PyObject* item = PyTuple_GetItem(tuple, i);
+  if (item == nullptr) throw PythonError{};
+  return item;
+}
+
+Py_ssize_t size_of(PyObject* tuple) {
+  const Py_ssize_t size = PyTuple_Size(tuple);
+  if (size < 0) throw PythonError{};
+  return size;
+}
+
+void set_bit(std::vector<std::uint8_t>& bits, Py_ssize_t i, bool value) {
+  if (value) bits[static_cast<std::size_t>(i >> 3)] = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(i >> 3)] | (1u << (i & 7)));
+}
+
+[[noreturn]] void fail_element(Py_ssize_t i, PyObject* item, const char* expected) {
+  fail_type("element " + std::to_string(i) + " is of type '" + type_name(item) + "', expected " + expected);
+}
+
+GatheredText gather_text(PyObject* sequence) {
+  const Py_ssize_t size = size_of(sequence);
+  GatheredText gathered;
+  gathered.offsets.reserve(static_cast<std::size_t>(size) + 1);
+  gathered.data.reserve(static_cast<std::size_t>(size) * 14);
+  gathered.validity.assign(static_cast<std::size_t>(size / 8 + 1), 0);
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* item = item_of(sequence, i);
+    if (item == Py_None) {
+      gathered.any_null = true;
+    } else if (PyUnicode_Check(item)) {
+      gathered.append_utf8(item);
+      set_bit(gathered.validity, i, true);
+    } else {
+      fail_element(i, item, "str or None");
+    }
+    gathered.offsets.push_back(static_cast<std::int64_t>(gathered.data.size()));
+  }
+  return gathered;
+}
+
+Result run_on_text_list(const Function& function, const GatheredText& gathered, Py_ssize_t size, const UfArgument& uf) {
+  TextChunk chunk;
+  chunk.type = ColumnType::LargeUtf8;
+  chunk.length = size;
+  chunk.validity = gathered.any_null ? gathered.validity.data() : nullptr;
+  chunk.offsets_or_views = gathered.offsets.data();
+  chunk.data = gathered.data.data();
+  Collector collector(function);
+  collector.add(chunk, uf);
+  return collector.finish(uf);
+}
+
+Result run_on_integer_list(const Function& function, PyObject* sequence, const UfArgument& uf) {
+  const Py_ssize_t size = size_of(sequence);
+  std::vector<std::int64_t> values(static_cast<std::size_t>(size), -1);
+  std::vector<std::uint8_t> validity(static_cast<std::size_t>(size / 8 + 1), 0);
+  bool any_null = false;
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* item = item_of(sequence, i);
+    if (item == Py_None) {
+      any_null = true;
+      continue;
+    }
+    Ref number;
+    if (PyLong_Check(item)) {
+      number = Ref::borrow(item);
+    } else if (PyIndex_Check(item)) {
+      number = check(PyNumber_Index(item));
+    } else {
+      fail_element(i, item, "int or None");
+    }
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number.get(), &overflow);
+    if (value == -1 && PyErr_Occurred()) throw PythonError{};
+    // A code no municipality can have (negative, or beyond 64 bits) finds none: -1.
+    values[static_cast<std::size_t>(i)] = overflow != 0 ? -1 : value;
+    set_bit(validity, i, true);
+  }
+  IntChunk chunk;
+  chunk.type = ColumnType::Int64;
+  chunk.length = size;
+  chunk.validity = any_null ? validity.data() : nullptr;
+  chunk.values = values.data();
+  Collector collector(function);
+  collector.add(chunk, uf);
+  return collector.finish(uf);
+}
+
+}  // namespace
+
+Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_object) {
+  if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) fail_type("expected a list or tuple");
+  const UfArgument uf(uf_object, function);
+  // A list is read through a snapshot of its storage, the same way by every function:
+  // a subclass's own __iter__ or __getitem__ is not called, and no code that runs while
+  // it is read (an element's __index__) nor another thread while the kernel runs
+  // without the lock can change what was read; the items answered below are those.
+  Ref snapshot = PyList_Check(sequence) ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
+  sequence = snapshot.get();
+  if (function.argument() == Argument::Code) return to_list(run_on_integer_list(function, sequence, uf));
+  const GatheredText gathered = gather_text(sequence);
+  const Result result = run_on_text_list(function, gathered, size_of(sequence), uf);
+  if (&function == &uf_codes_reader()) return answer(nullptr, function, Result(result));
+  if (result.kind != OutKind::Text) return to_list(result);
+  // A text that comes out as it went in (a CPF already formatted) is answered with
+  // the caller's own str: equal, immutable, and no new object to make.
+  const Chunk& chunk = *result.chunks[0];
+  Ref list = check(PyList_New(static_cast<Py_ssize_t>(chunk.length)));
+  for (std::int64_t i = 0; i < chunk.length; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const std::string_view input(gathered.data.data() + gathered.offsets[at],
+                                 static_cast<std::size_t>(gathered.offsets[at + 1] - gathered.offsets[at]));
+    const bool same = !chunk.is_null(i) && chunk.text(i) == input;
+    PyObject* item = same ? item_of(sequence, static_cast<Py_ssize_t>(i)) : nullptr;
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i),
+                   same ? Ref::borrow(item).release() : element_to_python(chunk, i).release());
+  }
+  return list;
+}
+
+}  // namespace quiva::columns

@@ -1,0 +1,77 @@
+// Boleto: the bills paid through the banks, in their two FEBRABAN layouts.
+//
+// Bank bills (boleto de cobrança): a 44-digit barcode
+//   banco (3), moeda (1, 9 for the real), DV (1), fator de vencimento (4), valor (10,
+//   in cents), campo livre (25)
+// and a 47-digit linha digitável of five fields, the first three each closed by a
+// mod-10 check digit, the fourth the barcode's DV, the fifth the factor and the value:
+//   AAABC.CCCCX DDDDD.DDDDDY EEEEE.EEEEEZ K UUUUVVVVVVVVVV
+// The DV is mod 11 over the other 43 digits, weights 2-9 from the right; 0, 10 and 11
+// give 1. The factor counts days: 1000 was 2000-07-03 and 9999 2025-02-21, and on
+// 2025-02-22 it started again from 1000. A factor is read in the current cycle (1000
+// is 2025-02-22); 0000 means no due date.
+//
+// Utility and tax bills (arrecadação): a 44-digit barcode starting with 8
+//   8, segmento (1), identificador de valor (1), DV (1), valor (11), empresa or órgão,
+//   campo livre
+// and a 48-digit linha of four blocks of eleven barcode digits, each closed by a check
+// digit. The value identifier chooses the check digits' module and what the value is:
+// 6 (value in reais) and 7 (reference quantity) use mod 10; 8 and 9 the same with
+// mod 11, where remainders 0 and 1 give 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quiva/values.hpp"
+
+namespace quiva::boleto {
+
+enum class BoletoError : std::uint8_t {
+  InvalidLength,
+  InvalidCharacters,
+  InvalidFormat,
+  InvalidSegment,
+  InvalidValueIdentifier,
+  InvalidFieldCheckDigit,
+  InvalidCheckDigit,
+};
+[[nodiscard]] std::string_view message(BoletoError error) noexcept;
+
+enum class Kind : std::uint8_t { Bancario, Arrecadacao };
+[[nodiscard]] std::string_view name(Kind kind) noexcept;  // "bancario", "arrecadacao"
+
+struct BoletoFields {
+  Kind kind;
+  std::optional<std::string> bank;        // bank bills: the bank's three-digit code
+  std::optional<std::uint8_t> segment;    // utility bills: the segment, 1-7 or 9
+  std::optional<Amount> amount;           // none when the bill leaves it open, or gives a quantity
+  std::optional<Date> due_date;           // bank bills with a factor
+  std::string barcode;                    // the 44 digits
+};
+
+// The due date of a factor (1000-9999, in the cycle started on 2025-02-22); nothing
+// for 0000 and for factors below 1000, which the current cycle does not use.
+[[nodiscard]] std::optional<Date> due_date_of_factor(std::uint16_t factor) noexcept;
+
+// Strict: the 44 barcode digits, the 47 or 48 digits of a linha, or a linha's
+// written form; nothing else.
+[[nodiscard]] std::optional<BoletoError> is_valid_strict(std::string_view text) noexcept;
+// Lenient: whatever is around them, 44, 47 or 48 digits making a valid bill.
+[[nodiscard]] bool is_valid(std::string_view text) noexcept;
+// The linha's written form of a valid bill given in any form; nothing for an invalid one.
+[[nodiscard]] std::optional<std::string> format(std::string_view text);
+[[nodiscard]] std::optional<std::string> to_barcode(std::string_view text);
+[[nodiscard]] std::optional<std::string> to_linha(std::string_view text);
+[[nodiscard]] std::optional<BoletoFields> fields(std::string_view text);
+[[nodiscard]] std::string remove_symbols(std::string_view text);
+
+// The check digits the layouts use: mod 10 (weights 2, 1 from the right, the digits
+// of each product summed) and the two mod 11s over a digit string.
+[[nodiscard]] std::uint8_t mod10(std::string_view digits) noexcept;
+[[nodiscard]] std::uint8_t mod11_bancario(std::string_view digits) noexcept;
+[[nodiscard]] std::uint8_t mod11_arrecadacao(std::string_view digits) noexcept;
+
+}  // namespace quiva::boleto

@@ -1,0 +1,86 @@
+// PIX: the keys of the DICT (the directory of payment identifiers) and the BR Code,
+// the EMV merchant-presented payload that carries a key or a charge's URL.
+//
+// A key, as the DICT stores it, is one of
+//   cpf        11 digits, a valid CPF
+//   cnpj       14 characters, a valid CNPJ (the alphanumeric form included)
+//   email      at most 77 characters, lowercase: local part of [a-z0-9.!#$&'*+/=?^_`{|}~-],
+//              '@', dot-separated labels of [a-z0-9-] neither starting nor ending in '-'
+//   telefone   E.164, +55 and a valid Brazilian number (DDD and 8 or 9 digits)
+//   aleatoria  a random key: a lowercase UUID, 8-4-4-4-12 hexadecimal digits
+//
+// The BR Code is a string of TLV elements (two-digit ID, two-digit length, value):
+// 00 payload format "01" first; 01 point of initiation (11 static, 12 dynamic); one
+// merchant account template among 26-51 whose 00 is the GUI br.gov.bcb.pix, holding
+// 01 the key or 25 the URL of a dynamic charge, and 02 a message to the payer; 52
+// merchant category code; 53 currency "986"; 54 amount; 58 country "BR"; 59 merchant
+// name (at most 25); 60 city (at most 15); 61 postal code; 62 additional data, whose
+// 05 is the txid (at most 25, "***" for none); and 63 the CRC last: CRC16-CCITT-FALSE
+// (polynomial 0x1021, initial 0xFFFF) over everything before its four hexadecimal
+// digits, "6304" included. Lengths count characters, the CRC the UTF-8 bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quiva/result.hpp"
+#include "quiva/values.hpp"
+
+namespace quiva::pix {
+
+enum class KeyKind : std::uint8_t { Cpf, Cnpj, Email, Telefone, Aleatoria };
+[[nodiscard]] std::string_view name(KeyKind kind) noexcept;  // "cpf", "cnpj", "email", "telefone", "aleatoria"
+
+inline constexpr std::size_t EMAIL_MAX = 77;
+
+// The kind of a key written exactly as the DICT stores it; nothing for any other text.
+[[nodiscard]] std::optional<KeyKind> key_kind(std::string_view text) noexcept;
+[[nodiscard]] bool key_is_valid(std::string_view text) noexcept;
+// A key as people write it, in the DICT's form: spaces around it dropped; a CPF or
+// CNPJ with or without its mask to bare characters; an e-mail or random key in
+// lowercase; a national telephone number to +55 and its digits. A bare 11-digit text
+// that is a valid CPF stays a CPF. Nothing when no kind fits.
+[[nodiscard]] std::optional<std::string> key_normalize(std::string_view text);
+
+enum class BrcodeError : std::uint8_t {
+  InvalidStructure,
+  InvalidCrc,
+  MissingField,
+  InvalidField,
+  InvalidKey,
+  InvalidAmount,
+  InvalidName,
+  InvalidCity,
+  InvalidTxid,
+};
+[[nodiscard]] std::string_view message(BrcodeError error) noexcept;
+
+struct BrcodeFields {
+  std::optional<std::string> key;          // 26-51/01
+  std::optional<std::string> url;          // 26-51/25, a dynamic charge
+  std::optional<std::string> info;         // 26-51/02
+  std::optional<std::uint8_t> initiation;  // 01: 11 or 12
+  std::string category;                    // 52
+  std::optional<Amount> amount;            // 54
+  std::string name;                        // 59
+  std::string city;                        // 60
+  std::optional<std::string> postal_code;  // 61
+  std::string txid;                        // 62/05
+  std::string crc;                         // 63
+};
+
+// CRC16-CCITT-FALSE of bytes.
+[[nodiscard]] std::uint16_t crc16(std::string_view bytes) noexcept;
+
+[[nodiscard]] std::optional<BrcodeError> brcode_error(std::string_view payload) noexcept;
+[[nodiscard]] bool brcode_is_valid(std::string_view payload) noexcept;
+[[nodiscard]] Result<BrcodeFields, BrcodeError> brcode_parse(std::string_view payload);
+// A static BR Code for a key. The amount is written with two decimals; name at most
+// 25 characters, city at most 15, txid at most 25 letters and digits or "***".
+[[nodiscard]] Result<std::string, BrcodeError> brcode_build(std::string_view key, std::optional<Amount> amount,
+                                                             std::string_view name, std::string_view city,
+                                                             std::string_view txid);
+
+}  // namespace quiva::pix

@@ -1,0 +1,157 @@
+"""Reading a column in any container it comes in, and answering in that container.
+
+No library is imported here: a pandas, polars or pyarrow input means that library is
+already in sys.modules, and it is found there.
+"""
+from __future__ import annotations
+
+import sys
+from typing import Any, Union
+
+import _quiva_columns as _ext
+import quiva
+
+from quiva_columns import _ops
+from quiva_columns._table import FUNCTIONS, ColumnFunction
+
+UfArg = Union[None, quiva.State, str, bytes]
+
+
+def _loaded(name: str) -> Any:
+    return sys.modules.get(name)
+
+
+def _uf_argument(uf: object) -> UfArg:
+    """One state (checked by the extension), or a column of abbreviations read here, in
+    its container, into one state index per row."""
+    if uf is None or isinstance(uf, (quiva.State, str)):
+        return uf
+    return _column(_ops.UF_CODES, uf, None)
+
+
+def _pandas_values(series: Any) -> list:
+    """A pandas Series not backed by Arrow, as a list with None for every missing value."""
+    values = series.tolist()
+    missing = series.isna().to_numpy()
+    if series.dtype.kind == "f":  # integer codes with a gap become floats in pandas
+        return [None if m else (int(v) if float(v).is_integer() else v) for v, m in zip(values, missing)]
+    if missing.any():
+        values = [None if m else v for v, m in zip(values, missing)]
+    return values
+
+
+def _arrow_backed(series: Any) -> bool:
+    pd = _loaded("pandas")
+    dtype = series.dtype
+    if isinstance(dtype, pd.ArrowDtype):
+        return True
+    return isinstance(dtype, pd.StringDtype) and dtype.storage == "pyarrow"
+
+
+def _pandas_dtype(series: Any, result: str) -> Any:
+    """The one dtype of a result, chosen by the input's dtype family and never by the data:
+    an ArrowDtype column answers in ArrowDtype (a text result keeps the input's string
+    type); every other column, pandas' own string dtype included, answers in pandas'
+    nullable dtypes, as its ``.str`` methods do (a text result keeps a string input's
+    dtype)."""
+    pd = _loaded("pandas")
+    dtype = series.dtype
+    if isinstance(dtype, pd.ArrowDtype):
+        pa = _loaded("pyarrow")
+        if result == "bool":
+            return pd.ArrowDtype(pa.bool_())
+        if result == "code":
+            return pd.ArrowDtype(pa.int32())
+        arrow_type = dtype.pyarrow_dtype
+        text_types = (pa.types.is_string, pa.types.is_large_string, getattr(pa.types, "is_string_view", None))
+        if any(test is not None and test(arrow_type) for test in text_types):
+            return dtype
+        return pd.ArrowDtype(pa.string())
+    if result == "bool":
+        return pd.BooleanDtype()
+    if result == "code":
+        return pd.Int32Dtype()
+    return dtype if isinstance(dtype, pd.StringDtype) else pd.StringDtype()
+
+
+def _to_pandas(series: Any, result: Any, result_type: str) -> Any:
+    """The result as a Series of the input's index and name."""
+    pd = _loaded("pandas")
+    dtype = _pandas_dtype(series, result_type)
+    if isinstance(result, list):
+        values = pd.array(result, dtype=dtype)
+    else:
+        pa = _loaded("pyarrow")
+        chunked = pa.chunked_array(result)
+        if isinstance(dtype, pd.ArrowDtype) and chunked.type != dtype.pyarrow_dtype:
+            chunked = chunked.cast(dtype.pyarrow_dtype)
+        values = dtype.__from_arrow__(chunked)
+    return pd.Series(values, index=series.index, name=series.name)
+
+
+def _polars_source(pl: Any, series: Any) -> tuple:
+    """What to read a polars Series through. A Categorical or Enum is read through its
+    pyarrow export where pyarrow is installed: polars 1.6's stream of one declares
+    dictionary-encoded text and then hands over the bare indices."""
+    if isinstance(series.dtype, (pl.Categorical, pl.Enum)):
+        try:
+            return (series.to_arrow(),)
+        except ImportError:
+            pass
+    return (series,)
+
+
+def _column(op: int, column: object, uf: UfArg) -> Any:
+    """Run `op` over `column` and answer in the column's container."""
+    pd = _loaded("pandas")
+    if pd is not None and isinstance(column, pd.Series):
+        if _arrow_backed(column):
+            data = column.array.__arrow_array__()
+            raw = _ext.apply(op, data, uf)
+        else:
+            raw = _ext.apply(op, _pandas_values(column), uf)
+        if op == _ops.UF_CODES:
+            return raw
+        return _to_pandas(column, raw, _RESULT_TYPES[op])
+    pl = _loaded("polars")
+    if pl is not None and isinstance(column, pl.Series):
+        raw = _ext.apply(op, *_polars_source(pl, column), uf)
+        if op == _ops.UF_CODES:
+            return raw
+        return pl.Series(raw).alias(column.name)
+    pa = _loaded("pyarrow")
+    if pa is not None and isinstance(column, pa.ChunkedArray):
+        raw = _ext.apply(op, column, uf)
+        return raw if op == _ops.UF_CODES else pa.chunked_array(raw)
+    if pa is not None and isinstance(column, pa.Array):
+        raw = _ext.apply(op, column, uf, prefer_array=True)
+        return raw if op == _ops.UF_CODES else pa.array(raw)
+    return _ext.apply(op, column, uf)
+
+
+def _check_aligned(column: object, uf: object) -> None:
+    """A pandas uf Series goes with a pandas column row for row only when both have the
+    same index: pairing by position would give a row another row's state, and pairing
+    by label has more than one meaning in pandas (a label missing, or repeated). So a
+    different index is refused, and the caller aligns (uf.reindex(column.index))."""
+    pd = _loaded("pandas")
+    if pd is None or not isinstance(column, pd.Series) or not isinstance(uf, pd.Series):
+        return
+    if not column.index.equals(uf.index):
+        raise ValueError("the uf Series' index differs from the column's; align them first, "
+                         "e.g. uf.reindex(column.index)")
+
+
+_RESULT_TYPES = {_ops.OP[row.name]: row.result for row in FUNCTIONS}
+
+
+def run(row: ColumnFunction, first: object, *values: object) -> Any:
+    """Run the column function of ``row`` over ``first`` (a column, or a generator's
+    count) and the values of its parameters, and answer in the container that came in."""
+    if row.generator:
+        return _ext.generate(_ops.OP[row.name], first, *values)  # type: ignore[arg-type]  # the extension checks n
+    if not row.parameters:
+        return _column(_ops.OP[row.name], first, None)
+    (uf,) = values
+    _check_aligned(first, uf)
+    return _column(_ops.OP[row.name], first, _uf_argument(uf))

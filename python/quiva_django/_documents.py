@@ -1,0 +1,142 @@
+"""The documents quiva_django knows: one row each, naming quiva's functions for it. A
+model field, form field, serializer field and template filter is made for every row;
+adding a document is adding a row (and its one-line classes, which a test requires)."""
+import re
+from types import ModuleType
+from typing import Callable, Dict, NamedTuple, Optional
+
+import quiva
+import quiva_extra
+from quiva_messages import key_of, translate
+
+
+class Document(NamedTuple):
+    kind: str                 # "cpf": quiva's prefix, the error code's and the filter's name
+    label: str                # "CPF": the verbose name of a field
+    bare_length: int          # the longest canonical form: the column's max_length
+    formatted_length: int     # the longest formatted form: an input's maxlength
+    numeric: bool             # digits only, so a phone shows its number pad
+    module: ModuleType        # quiva or quiva_extra
+    masked: Optional[Callable[[str], str]] = None  # quiva's own mask of a canonical value
+
+    def function(self, name: str) -> Callable[..., object]:
+        return getattr(self.module, f"{self.kind}_{name}")  # type: ignore[no-any-return]
+
+
+DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
+    Document("cpf", "CPF", 11, 14, True, quiva, lambda bare: quiva.Cpf.parse(bare).masked()),
+    Document("cnpj", "CNPJ", 14, 18, False, quiva, lambda bare: quiva.Cnpj.parse(bare).masked()),
+    Document("cep", "CEP", 8, 9, True, quiva, lambda bare: quiva.Cep.parse(bare).masked()),
+    # RG's rules are the issuing state's: RGField carries the state, these are the widest.
+    Document("rg", "RG", 14, 14, False, quiva),
+    Document("pis", "PIS", 11, 14, True, quiva_extra),
+    Document("cnh", "CNH", 11, 11, True, quiva_extra),
+    Document("titulo", "Título de eleitor", 12, 14, True, quiva_extra),
+    Document("renavam", "RENAVAM", 11, 11, True, quiva_extra),
+    Document("cns", "CNS", 15, 18, True, quiva_extra),
+    Document("certidao", "Certidão", 32, 40, True, quiva_extra),
+    Document("placa", "Placa", 7, 8, False, quiva_extra),
+    Document("telefone", "Telefone", 11, 15, True, quiva_extra),
+    Document("processo", "Processo", 20, 25, True, quiva_extra),
+)}
+
+
+class Rules(NamedTuple):
+    """One document's checks as the fields use them (for RG, one state's)."""
+
+    kind: str
+    is_valid: Callable[[str], bool]
+    is_valid_strict: Callable[[str], None]
+    remove_symbols: Callable[[str], str]
+    format: Callable[[str], Optional[str]]
+    masked: Callable[[str], str]
+
+    def canonical(self, raw: str) -> Optional[str]:
+        """The stored form of a text the lenient rules accept, None for any other. It is
+        made from the formatted form, which drops what the lenient filter keeps but the
+        document does not hold (a telefone's +55) and pads what is short (an old
+        RENAVAM's 9 digits)."""
+        try:
+            if not self.is_valid(raw):
+                return None
+            formatted = self.format(raw)
+        except UnicodeEncodeError:
+            return None
+        return None if formatted is None else self.remove_symbols(formatted)
+
+    def error(self, raw: str) -> str:
+        """quiva's English text for why the lenient rules refuse `raw`: the strict rules'
+        reason for what the lenient filter keeps."""
+        try:
+            self.is_valid_strict(self.remove_symbols(raw))
+        except UnicodeEncodeError:
+            return translate_key(self.kind, "characters")
+        except ValueError as failure:
+            text = str(failure)
+            key = key_of(text)
+            # The filter leaves no separator, so a wrong count of characters can look to
+            # the strict rules like a misplaced separator: to the lenient rules it is a
+            # wrong length.
+            if key is not None and key.endswith(".format"):
+                return translate_key(self.kind, "length")
+            return text
+        return translate_key(self.kind, "length")
+
+
+def translate_key(kind: str, reason: str) -> str:
+    from quiva_messages import text
+    return text(f"{kind}.{reason}")
+
+
+_ALNUM = re.compile(r"[0-9A-Za-z]")
+
+
+def _generic_mask(formatted: str) -> str:
+    """Shows the first two and the last two characters of a formatted document, every
+    other letter or digit a star; its separators stay, so the shape still reads."""
+    places = [match.start() for match in _ALNUM.finditer(formatted)]
+    hidden = set(places[2:-2])
+    return "".join("*" if index in hidden else char for index, char in enumerate(formatted))
+
+
+def rules(kind: str, uf: Optional[quiva.State] = None) -> Rules:
+    document = DOCUMENTS[kind]
+    if kind == "rg":
+        if uf is None:
+            raise TypeError("RG's rules need the issuing quiva.State")
+        state = uf
+
+        def fmt(raw: str) -> Optional[str]:
+            return quiva.rg_format(raw, state)
+
+        return Rules(
+            kind, lambda raw: quiva.rg_is_valid(raw, state),
+            lambda raw: quiva.rg_is_valid_strict(raw, state),
+            lambda raw: quiva.rg_remove_symbols(raw, state), fmt,
+            lambda bare: quiva.Rg.parse(bare, state).masked())
+    format_ = document.function("format")
+    own_mask = document.masked
+
+    def masked(bare: str) -> str:
+        if own_mask is not None:
+            return own_mask(bare)
+        return _generic_mask(format_(bare) or bare)  # type: ignore[arg-type]
+
+    return Rules(kind, document.function("is_valid"), document.function("is_valid_strict"),  # type: ignore[arg-type]
+                 document.function("remove_symbols"), format_, masked)  # type: ignore[arg-type]
+
+
+def state_of(uf: object) -> Optional[quiva.State]:
+    """A state given as a quiva.State or its abbreviation; None for anything else."""
+    if isinstance(uf, quiva.State):
+        return uf
+    if isinstance(uf, str):
+        return quiva.state_from_abbreviation(uf.strip())
+    return None
+
+
+def message(english: str) -> str:
+    """One of quiva's texts in the active language, through quiva_django's gettext
+    catalogue (written from the message table)."""
+    from django.utils.translation import gettext
+    return gettext(english)

@@ -1,0 +1,210 @@
+"""Every user-facing message of quiva's companions, in English and in Brazilian
+Portuguese: one table, so no text is written twice.
+
+    from quiva_messages import translate
+    translate("CPF check digits are invalid", "pt-BR")
+    # 'Os dígitos verificadores do CPF são inválidos'
+
+quiva's own `ValueError` texts are fixed English; the companions show them as they are,
+or through `translate` in Portuguese. quiva_django's gettext catalogue
+(quiva_django/locale/pt_BR/LC_MESSAGES/django.po and .mo) is written from this table by
+tools/gen_messages.py, and quiva_pydantic reads it directly.
+"""
+from typing import Dict, Iterator, Literal, Mapping, NamedTuple, Optional, Tuple
+
+__all__ = ["Lang", "LANGS", "Message", "MESSAGES", "lang_of", "key_of", "text", "translate"]
+
+Lang = Literal["en", "pt-BR"]
+LANGS: Tuple[Lang, ...] = ("en", "pt-BR")
+
+
+class Message(NamedTuple):
+    en: str
+    pt_br: str
+
+
+def _document(key: str, rows: Mapping[str, Tuple[str, str]]) -> Iterator[Tuple[str, Message]]:
+    for reason, (en, pt_br) in rows.items():
+        yield f"{key}.{reason}", Message(en, pt_br)
+
+
+# Keys are "<document>.<reason>"; the reasons are the same words across documents, so a
+# caller that knows the failure can name it without its text. The English column holds
+# quiva's texts exactly as its ValueErrors carry them.
+MESSAGES: Mapping[str, Message] = dict([
+    *_document("cpf", {
+        "length": ("CPF must contain exactly 11 digits",
+                   "O CPF deve conter exatamente 11 dígitos"),
+        "format": ("CPF format must be ###.###.###-## or 11 digits",
+                   "O CPF deve estar no formato ###.###.###-## ou ter 11 dígitos"),
+        "characters": ("CPF contains invalid characters",
+                       "O CPF contém caracteres inválidos"),
+        "repeated": ("CPF with all equal digits is invalid",
+                     "CPF com todos os dígitos iguais é inválido"),
+        "check_digits": ("CPF check digits are invalid",
+                         "Os dígitos verificadores do CPF são inválidos"),
+    }),
+    *_document("cnpj", {
+        "length": ("CNPJ must contain exactly 14 characters",
+                   "O CNPJ deve conter exatamente 14 caracteres"),
+        "format": ("CNPJ format must be XX.XXX.XXX/XXXX-DD or 14 characters",
+                   "O CNPJ deve estar no formato XX.XXX.XXX/XXXX-DD ou ter 14 caracteres"),
+        "characters": ("CNPJ contains invalid characters",
+                       "O CNPJ contém caracteres inválidos"),
+        "repeated": ("CNPJ with all equal characters is invalid",
+                     "CNPJ com todos os caracteres iguais é inválido"),
+        "check_digits": ("CNPJ check digits are invalid",
+                         "Os dígitos verificadores do CNPJ são inválidos"),
+    }),
+    *_document("cep", {
+        "length": ("CEP must contain exactly 8 digits",
+                   "O CEP deve conter exatamente 8 dígitos"),
+        "format": ("CEP format must be #####-### or 8 digits",
+                   "O CEP deve estar no formato #####-### ou ter 8 dígitos"),
+        "characters": ("CEP contains invalid characters",
+                       "O CEP contém caracteres inválidos"),
+    }),
+    *_document("rg", {
+        "length": ("RG length is outside the accepted range for this UF",
+                   "O tamanho do RG está fora do intervalo aceito para esta UF"),
+        "format": ("RG format does not match the canonical mask for this UF",
+                   "O RG não segue a máscara padrão desta UF"),
+        "characters": ("RG contains invalid characters",
+                       "O RG contém caracteres inválidos"),
+        "check_digit": ("RG check digit is invalid",
+                        "O dígito verificador do RG é inválido"),
+        "uf": ("RG needs the UF that issued it",
+               "O RG precisa da UF que o emitiu"),
+    }),
+    *_document("pis", {
+        "length": ("PIS must contain exactly 11 digits",
+                   "O PIS deve conter exatamente 11 dígitos"),
+        "format": ("PIS format must be ###.#####.##-# or 11 digits",
+                   "O PIS deve estar no formato ###.#####.##-# ou ter 11 dígitos"),
+        "characters": ("PIS contains invalid characters",
+                       "O PIS contém caracteres inválidos"),
+        "repeated": ("PIS with all equal digits is invalid",
+                     "PIS com todos os dígitos iguais é inválido"),
+        "check_digit": ("PIS check digit is invalid",
+                        "O dígito verificador do PIS é inválido"),
+    }),
+    *_document("cnh", {
+        "length": ("CNH must contain exactly 11 digits",
+                   "A CNH deve conter exatamente 11 dígitos"),
+        "characters": ("CNH contains invalid characters",
+                       "A CNH contém caracteres inválidos"),
+        "repeated": ("CNH with all equal digits is invalid",
+                     "CNH com todos os dígitos iguais é inválida"),
+        "check_digits": ("CNH check digits are invalid",
+                         "Os dígitos verificadores da CNH são inválidos"),
+    }),
+    *_document("titulo", {
+        "length": ("Título de eleitor must contain exactly 12 digits",
+                   "O título de eleitor deve conter exatamente 12 dígitos"),
+        "format": ("Título de eleitor format must be #### #### #### or 12 digits",
+                   "O título de eleitor deve estar no formato #### #### #### ou ter 12 dígitos"),
+        "characters": ("Título de eleitor contains invalid characters",
+                       "O título de eleitor contém caracteres inválidos"),
+        "uf_code": ("Título de eleitor UF code must be 01 to 28",
+                    "O código de UF do título de eleitor deve ser de 01 a 28"),
+        "check_digits": ("Título de eleitor check digits are invalid",
+                         "Os dígitos verificadores do título de eleitor são inválidos"),
+    }),
+    *_document("renavam", {
+        "length": ("RENAVAM must contain exactly 11 digits, or 9 for a code issued before 2013",
+                   "O RENAVAM deve conter exatamente 11 dígitos, ou 9 para um código emitido antes de 2013"),
+        "characters": ("RENAVAM contains invalid characters",
+                       "O RENAVAM contém caracteres inválidos"),
+        "repeated": ("RENAVAM with all equal digits is invalid",
+                     "RENAVAM com todos os dígitos iguais é inválido"),
+        "check_digit": ("RENAVAM check digit is invalid",
+                        "O dígito verificador do RENAVAM é inválido"),
+    }),
+    *_document("cns", {
+        "length": ("CNS must contain exactly 15 digits",
+                   "O CNS deve conter exatamente 15 dígitos"),
+        "format": ("CNS format must be ### #### #### #### or 15 digits",
+                   "O CNS deve estar no formato ### #### #### #### ou ter 15 dígitos"),
+        "characters": ("CNS contains invalid characters",
+                       "O CNS contém caracteres inválidos"),
+        "first_digit": ("CNS must begin with 1, 2, 7, 8 or 9",
+                        "O CNS deve começar com 1, 2, 7, 8 ou 9"),
+        "check_digits": ("CNS check digits are invalid",
+                         "Os dígitos verificadores do CNS são inválidos"),
+    }),
+    *_document("certidao", {
+        "length": ("Certidão must contain exactly 32 digits",
+                   "A certidão deve conter exatamente 32 dígitos"),
+        "format": ("Certidão format must be ###### ## ## #### # ##### ### ####### ## or 32 digits",
+                   "A certidão deve estar no formato ###### ## ## #### # ##### ### ####### ## ou ter 32 dígitos"),
+        "characters": ("Certidão contains invalid characters",
+                       "A certidão contém caracteres inválidos"),
+        "check_digits": ("Certidão check digits are invalid",
+                         "Os dígitos verificadores da certidão são inválidos"),
+    }),
+    *_document("placa", {
+        "length": ("Placa must contain exactly 7 characters",
+                   "A placa deve conter exatamente 7 caracteres"),
+        "format": ("Placa format must be AAA9999, AAA-9999, AAA9A99 or AAA-9A99",
+                   "A placa deve estar no formato AAA9999, AAA-9999, AAA9A99 ou AAA-9A99"),
+        "characters": ("Placa contains invalid characters",
+                       "A placa contém caracteres inválidos"),
+    }),
+    *_document("telefone", {
+        "length": ("Telefone must contain 10 or 11 digits with the DDD",
+                   "O telefone deve conter 10 ou 11 dígitos com o DDD"),
+        "format": ("Telefone format must be (##) #####-####, (##) ####-####, +55 and 10 or 11 digits, "
+                   "or 10 or 11 digits",
+                   "O telefone deve estar no formato (##) #####-####, (##) ####-####, +55 e 10 ou 11 "
+                   "dígitos, ou ter 10 ou 11 dígitos"),
+        "characters": ("Telefone contains invalid characters",
+                       "O telefone contém caracteres inválidos"),
+        "ddd": ("Telefone DDD is not in use",
+                "O DDD do telefone não está em uso"),
+        "number": ("Telefone number must be 9 digits starting with 9 or 8 digits starting with 2 to 5",
+                   "O número do telefone deve ter 9 dígitos começando com 9 ou 8 dígitos começando com 2 a 5"),
+    }),
+    *_document("processo", {
+        "length": ("Processo must contain exactly 20 digits",
+                   "O processo deve conter exatamente 20 dígitos"),
+        "format": ("Processo format must be #######-##.####.#.##.#### or 20 digits",
+                   "O processo deve estar no formato #######-##.####.#.##.#### ou ter 20 dígitos"),
+        "characters": ("Processo contains invalid characters",
+                       "O processo contém caracteres inválidos"),
+        "check_digits": ("Processo check digits are invalid",
+                         "Os dígitos verificadores do processo são inválidos"),
+    }),
+])
+
+_KEY_OF_TEXT: Dict[str, str] = {message.en: key for key, message in MESSAGES.items()}
+
+
+def lang_of(lang: str) -> Lang:
+    """The table's name for a language tag: "pt-BR", "pt_BR", "pt-br" and "pt" (and a
+    locale such as "pt_BR.UTF-8") are Brazilian Portuguese; "en" and "C" are English."""
+    tag = lang.split(".", 1)[0].replace("_", "-").lower()
+    if tag in ("pt", "pt-br"):
+        return "pt-BR"
+    if tag in ("en", "c", "posix") or tag.startswith("en-"):
+        return "en"
+    raise ValueError(f"lang must be 'en' or 'pt-BR', not {lang!r}")
+
+
+def key_of(english: str) -> Optional[str]:
+    """The key of one of the table's English texts, None for a text it does not hold."""
+    return _KEY_OF_TEXT.get(english)
+
+
+def text(key: str, lang: str = "en") -> str:
+    """The message of `key` in `lang`; KeyError for a key the table does not hold."""
+    message = MESSAGES[key]
+    return message.pt_br if lang_of(lang) == "pt-BR" else message.en
+
+
+def translate(english: str, lang: str) -> str:
+    """An English text of the table (quiva's ValueError texts among them) in `lang`; a
+    text the table does not hold comes back unchanged."""
+    if lang_of(lang) == "en":
+        return english
+    key = _KEY_OF_TEXT.get(english)
+    return english if key is None else MESSAGES[key].pt_br

@@ -1,0 +1,33 @@
+from django.db import models
+
+from quiva_django.fields import (
+    CEPField, CertidaoField, CNHField, CNPJField, CNSField, CPFField, PISField, PlacaField,
+    ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField,
+)
+
+
+class Customer(models.Model):
+    name = models.CharField(max_length=100)
+    cpf = CPFField(unique=True)
+    cnpj = CNPJField(blank=True)
+    cep = CEPField(blank=True)
+    uf = models.CharField(max_length=2, blank=True)
+    rg = RGField(uf_field="uf", blank=True)
+
+    def __str__(self) -> str:
+        return self.name
+
+
+class Records(models.Model):
+    """One field of every kind, so each one's migration is written and read back."""
+
+    rg_sp = RGField(uf="SP", blank=True)
+    pis = PISField(blank=True)
+    cnh = CNHField(blank=True)
+    titulo = TituloField(blank=True)
+    renavam = RENAVAMField(blank=True)
+    cns = CNSField(blank=True)
+    certidao = CertidaoField(blank=True)
+    placa = PlacaField(blank=True)
+    telefone = TelefoneField(blank=True)
+    processo = ProcessoField(blank=True, null=True)

@@ -1,0 +1,113 @@
+"""The model fields: canonical storage, full_clean, lookups, validators' codes, migrations."""
+import importlib
+
+import pytest
+from django.core.exceptions import ValidationError
+from django.db import models
+
+import quiva
+import quiva_extra
+from quiva_django import fields, forms, serializers
+from quiva_django._documents import DOCUMENTS
+from quiva_django.templatetags import quiva as filters
+from shop.models import Customer, Records
+
+pytestmark = pytest.mark.django_db
+
+
+def test_every_document_has_its_classes_and_filter():
+    for kind in DOCUMENTS:
+        assert fields.MODEL_FIELDS[kind].document.kind == kind
+        assert forms.FORM_FIELDS[kind].document.kind == kind
+        assert serializers.SERIALIZER_FIELDS[kind].document.kind == kind
+        assert kind in filters.register.filters
+
+
+def test_saved_in_any_form_is_stored_canonical(customer):
+    stored = Customer.objects.values_list("cpf", "cnpj", "cep", "rg").get()
+    assert stored == ("12345678909", "12ABC34501DE35", "01310100", "24681357X")
+
+
+@pytest.mark.parametrize("lookup, value", [
+    ("cpf", "123.456.789-09"),
+    ("cpf", " 123 456 789 09 "),
+    ("cpf__in", ["123.456.789-09", "000"]),
+    ("cnpj", "12.abc.345/01de-35"),
+    ("cep", "01310-100"),
+    ("rg", "24.681.357-X"),
+], ids=["cpf-formatted", "cpf-spaced", "cpf-in", "cnpj-lower-case", "cep", "rg-of-row-state"])
+def test_lookup_normalises_what_was_typed(customer, lookup, value):
+    assert list(Customer.objects.filter(**{lookup: value})) == [customer]
+
+
+def test_full_clean_makes_the_values_canonical():
+    row = Customer(name="Bia", cpf="123.456.789-09", cnpj="12.abc.345/01de-35", cep="01310 100",
+                   uf="SP", rg="24.681.357-x")
+    row.full_clean()
+    assert (row.cpf, row.cnpj, row.cep, row.rg) == ("12345678909", "12ABC34501DE35", "01310100", "24681357X")
+
+
+@pytest.mark.parametrize("values, field, reason, text", [
+    ({"cpf": "123.456.789-00"}, "cpf", "check_digits", "CPF check digits are invalid"),
+    ({"cpf": "111.111.111-11"}, "cpf", "repeated", "CPF with all equal digits is invalid"),
+    ({"cpf": "123.456"}, "cpf", "length", "CPF must contain exactly 11 digits"),
+    ({"cnpj": "12.ABC.345/01DE-00"}, "cnpj", "check_digits", "CNPJ check digits are invalid"),
+    ({"cep": "0131"}, "cep", "length", "CEP must contain exactly 8 digits"),
+    ({"uf": "SP", "rg": "24.681.357-1"}, "rg", "check_digit", "RG check digit is invalid"),
+    ({"uf": "", "rg": "12345678"}, "rg", "uf", "RG needs the UF that issued it"),
+], ids=["cpf-check-digits", "cpf-repeated", "cpf-short", "cnpj-check-digits", "cep-short",
+        "rg-check-digit", "rg-without-uf"])
+def test_full_clean_names_the_failure(values, field, reason, text):
+    row = Customer(name="Bia", **{"cpf": "12345678909", **values})
+    with pytest.raises(ValidationError) as caught:
+        row.full_clean()
+    [error] = caught.value.error_dict[field]
+    assert (error.code, error.params["reason"], error.messages) == (f"{field}_invalid", reason, [text])
+
+
+def test_rg_takes_each_rows_state():
+    # A body of eight digits is no SP RG (SP's has nine places) but is one in RJ.
+    Customer(name="Rio", cpf="12345678909", uf="RJ", rg="12.345.678").full_clean()
+    with pytest.raises(ValidationError, match="RG length is outside"):
+        Customer(name="São Paulo", cpf="12345678909", uf="SP", rg="12.345.678").full_clean()
+
+
+@pytest.mark.parametrize("kind", [kind for kind in DOCUMENTS if quiva_extra.__name__ == DOCUMENTS[kind].module.__name__])
+def test_each_further_document_stores_its_canonical_form(kind):
+    document = DOCUMENTS[kind]
+    bare = document.function("generate")()
+    formatted = document.function("format")(bare)
+    row = Records(**{kind: formatted})
+    row.full_clean()
+    assert getattr(row, kind) == document.function("remove_symbols")(formatted)
+    assert len(getattr(row, kind)) <= document.bare_length
+    assert len(formatted) <= document.formatted_length
+    row.save()
+    assert Records.objects.filter(**{kind: formatted}).get() == row
+
+
+def test_telefone_drops_the_country_code_and_renavam_is_padded():
+    row = Records(telefone="+55 (11) 98765-4321", renavam="123456789")
+    row.full_clean()
+    assert (row.telefone, row.renavam) == ("11987654321", quiva_extra.renavam_format("123456789"))
+
+
+@pytest.mark.parametrize("field", [
+    fields.CPFField(unique=True), fields.CNPJField(max_length=20), fields.RGField(uf=quiva.State.SP),
+    fields.RGField(uf_field="uf", blank=True), fields.TelefoneField(null=True, verbose_name="fone"),
+], ids=["cpf", "cnpj-own-length", "rg-state", "rg-state-field", "telefone"])
+def test_deconstruct_rebuilds_the_field(field):
+    field.set_attributes_from_name("document")
+    name, path, args, kwargs = field.deconstruct()
+    module, _, class_name = path.rpartition(".")
+    rebuilt = getattr(importlib.import_module(module), class_name)(*args, **kwargs)
+    assert type(rebuilt) is type(field)
+    assert rebuilt.deconstruct()[1:] == (path, args, kwargs)
+    assert isinstance(rebuilt, models.CharField)
+
+
+def test_rg_field_needs_its_state():
+    with pytest.raises(TypeError, match="uf or uf_field|either uf"):
+        fields.RGField()
+    with pytest.raises(ValueError, match="abbreviation"):
+        fields.RGField(uf="XX")

@@ -1,0 +1,150 @@
+"""Forms through the test client, the REST framework endpoint and the admin's list page."""
+import pytest
+from django.contrib.auth.models import User
+from django.test import override_settings
+from django.utils import translation
+from django.utils.translation import gettext
+
+import quiva
+from quiva_messages import MESSAGES, key_of
+from shop.forms import CustomerForm, EveryDocumentForm
+from shop.models import Customer
+
+pytestmark = pytest.mark.django_db
+
+
+def test_widgets_say_how_to_type_the_document():
+    html = str(EveryDocumentForm()["cpf"])
+    assert 'inputmode="numeric"' in html and 'autocomplete="off"' in html and 'maxlength="14"' in html
+    alphanumeric = str(EveryDocumentForm()["cnpj"])
+    assert "inputmode" not in alphanumeric and 'maxlength="18"' in alphanumeric
+
+
+def test_a_stored_value_renders_formatted(customer):
+    html = str(CustomerForm(instance=customer)["cpf"])
+    assert 'value="123.456.789-09"' in html
+
+
+def test_form_post_stores_the_canonical_form_and_the_page_shows_it_formatted(client):
+    answer = client.post("/customers/new/", {"name": "Ana", "cpf": "123.456.789-09", "cnpj": "12.abc.345/01de-35",
+                                             "cep": "01310-100", "uf": "SP", "rg": "24.681.357-x"})
+    assert answer.status_code == 302
+    saved = Customer.objects.get()
+    assert (saved.cpf, saved.cnpj, saved.rg) == ("12345678909", "12ABC34501DE35", "24681357X")
+    page = client.get(answer["Location"]).content.decode()
+    for shown in ('id="cpf">123.456.789-09<', 'id="masked">123.***.***-09<', 'id="cnpj">12.ABC.345/01DE-35<',
+                  'id="cep">01310-100<', 'id="rg">24.681.357-X<'):
+        assert shown in page
+
+
+@pytest.mark.parametrize("language, text", [
+    ("en", "CPF check digits are invalid"),
+    ("pt-br", "Os dígitos verificadores do CPF são inválidos"),
+], ids=["en", "pt-br"])
+def test_form_post_shows_quivas_reason_in_the_visitors_language(client, language, text):
+    answer = client.post("/customers/new/", {"name": "Ana", "cpf": "123.456.789-00"},
+                         HTTP_ACCEPT_LANGUAGE=language)
+    assert answer.status_code == 200
+    page = answer.content.decode()
+    assert text in page
+    assert 'value="123.456.789-00"' in page  # what was typed comes back as it was
+    assert not Customer.objects.exists()
+
+
+# For each document, texts refused for different reasons (a valid one with its last
+# digit changed gives wrong check digits).
+REFUSED = {
+    "cpf": ["123.456.789-00", "111.111.111-11", "12345"],
+    "cnpj": ["12.ABC.345/01DE-00", "1234"],
+    "cep": ["0131", "0131-010x"],
+    "rg": ["24.681.357-1", "1234"],
+    "pis": ["68969683189", "111.11111.11-1", "1"],
+    "cnh": ["62505255861", "11111111111", "1"],
+    "titulo": ["612883210133", "0000 0000 2900", "1"],
+    "renavam": ["58072614296", "11111111111", "1"],
+    "cns": ["265990927750007", "300 0000 0000 0000", "1"],
+    "certidao": ["27505101552010779840621764679150", "1"],
+    "placa": ["AB12345", "A"],
+    "telefone": ["(10) 98765-4321", "(11) 12345-6789", "1"],
+    "processo": ["04418085220299320875", "1"],
+}
+
+
+def test_every_form_error_renders_in_portuguese():
+    data = {name: texts for name, texts in REFUSED.items()}
+    seen = set()
+    for round_ in range(max(map(len, data.values()))):
+        bound = {name: texts[round_ % len(texts)] for name, texts in data.items()}
+        with translation.override("en"):
+            english = EveryDocumentForm(bound).errors
+        with translation.override("pt-br"):
+            portuguese = EveryDocumentForm(bound).errors
+            html = EveryDocumentForm(bound).as_p()
+        assert set(english) == set(REFUSED), bound
+        for name in REFUSED:
+            [text] = english[name]
+            key = key_of(text)
+            assert key is not None and key.startswith(f"{name}."), text
+            assert portuguese[name] == [MESSAGES[key].pt_br]
+            assert MESSAGES[key].pt_br.replace("#", "") in html.replace("&#x27;", "'").replace("#", "")
+            seen.add(key)
+    assert len(seen) > 2 * len(REFUSED)
+
+
+def test_the_catalogue_holds_every_message():
+    with translation.override("pt-br"):
+        assert {key: gettext(message.en) for key, message in MESSAGES.items()} == {
+            key: message.pt_br for key, message in MESSAGES.items()}
+
+
+def test_api_takes_any_form_and_answers_bare_and_masked(client):
+    answer = client.post("/api/customers/", {"name": "Ana", "cpf": "123.456.789-09", "cnpj": "12.abc.345/01de-35",
+                                             "cep": "01310-100", "uf": "SP", "rg": "24.681.357-x"},
+                         content_type="application/json")
+    assert answer.status_code == 201, answer.content
+    body = answer.json()
+    assert (body["cpf"], body["cnpj"], body["cep"], body["cpf_shown"]) == (
+        "12345678909", "12ABC34501DE35", "01310100", "123.***.***-09")
+    assert Customer.objects.get().rg == "24681357X"
+    assert client.get("/api/customers/").json()[0]["cpf"] == "12345678909"
+
+
+@pytest.mark.parametrize("language, text", [
+    ("en", "CNPJ check digits are invalid"),
+    ("pt-br", "Os dígitos verificadores do CNPJ são inválidos"),
+], ids=["en", "pt-br"])
+def test_api_refuses_with_quivas_reason_and_code(client, language, text):
+    from shop.views import CustomerSerializer
+
+    answer = client.post("/api/customers/", {"name": "Ana", "cpf": "12345678909", "cnpj": "12.ABC.345/01DE-00"},
+                         content_type="application/json", HTTP_ACCEPT_LANGUAGE=language)
+    assert answer.status_code == 400
+    assert answer.json() == {"cnpj": [text]}
+    serializer = CustomerSerializer(data={"name": "Ana", "cpf": "123", "cnpj": ""})
+    assert not serializer.is_valid()
+    assert serializer.errors["cpf"][0].code == "cpf_invalid"
+
+
+@pytest.fixture
+def admin_client(client, db):
+    user = User.objects.create_superuser("admin", "admin@example.com", "pw")
+    client.force_login(user)
+    return client
+
+
+@pytest.mark.parametrize("typed", ["123.456.789-09", "12345678909", "456.789", "12.ABC.345/01de"],
+                         ids=["formatted", "bare", "part", "cnpj-part-lower-case"])
+def test_admin_search_finds_any_typed_form(admin_client, customer, typed):
+    Customer.objects.create(name="Outro", cpf=quiva.cpf_generate())
+    page = admin_client.get("/admin/shop/customer/", {"q": typed}).content.decode()
+    assert "1 result" in page and ">Ana<" in page and "Outro" not in page
+
+
+@pytest.mark.parametrize("masked, shown, hidden", [
+    (False, "123.456.789-09", "123.***.***-09"),
+    (True, "123.***.***-09", "123.456.789-09"),
+], ids=["formatted", "masked"])
+def test_admin_list_masks_by_setting(admin_client, customer, masked, shown, hidden):
+    with override_settings(QUIVA_ADMIN_MASKED=masked):
+        page = admin_client.get("/admin/shop/customer/").content.decode()
+    assert shown in page and hidden not in page
