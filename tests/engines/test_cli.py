@@ -136,6 +136,7 @@ def test_check_reads_csv_from_standard_input(tmp_path):
     assert summary(done.stdout) == LENIENT
 
 
+@pytest.mark.slow
 def test_standard_input_across_many_blocks(tmp_path):
     # More than one read block, with rows cut at block edges: the counts must match the
     # same rows read from a file.
@@ -148,6 +149,7 @@ def test_standard_input_across_many_blocks(tmp_path):
     }
 
 
+@pytest.mark.slow
 def test_every_run_exits_cleanly(tmp_path):
     # Arrow reads ahead on background threads; none of them may still be inside the
     # interpreter when it shuts down (that aborted one run in ten).
@@ -383,6 +385,7 @@ def _big_table(rows):
     return pa.table({"cpf": pa.array(cpfs, pa.string()), "a": filler, "b": filler, "c": filler})
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads VmHWM from /proc")
 @pytest.mark.parametrize("fmt", ["csv", "parquet"])
 def test_memory_does_not_grow_with_the_file(tmp_path, fmt):
@@ -600,6 +603,7 @@ def test_an_empty_text_is_no_value_in_every_format(tmp_path, fmt):
     assert summary(done.stdout) == {"rows": 4, "valid": 1, "invalid": 1, "null": 2}
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("out_fmt", FORMATS)
 @pytest.mark.parametrize("extra", [[], [{"id": "9", "cpf": "1", "note": "a, b"}]], ids=["nothing-quoted", "one-quoted"])
 def test_format_keeps_the_counts_of_check(tmp_path, out_fmt, extra):
