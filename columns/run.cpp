@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "quiva/chave.hpp"
+
 namespace quiva::columns {
 namespace {
 
@@ -94,6 +96,21 @@ void UfArgument::check_total(std::int64_t total) const {
 
 Parameters generator_parameters(const Function& function, PyObject* kind) {
   Parameters parameters;
+  if (function.takes(Parameter::Model)) {
+    // An access key's model by its code (55 NF-e, 65 NFC-e, ...), refused as
+    // quiva_extra.chave_generate refuses it.
+    if (kind == nullptr || !PyLong_Check(kind) || PyBool_Check(kind))
+      fail_type("model must be an int, got " + (kind == nullptr ? std::string("NoneType") : type_name(kind)));
+    const long code = PyLong_AsLong(kind);
+    if (code == -1 && PyErr_Occurred()) {
+      if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw PythonError{};
+      PyErr_Clear();
+    }
+    if (code < 0 || code > 255 || !chave::model_of_code(static_cast<std::uint8_t>(code)))
+      fail_value(std::string(chave::message(chave::ChaveError::InvalidModel)));
+    parameters.chave_model = static_cast<std::uint8_t>(code);
+    return parameters;
+  }
   if (!function.takes(Parameter::Kind)) {
     if (kind != nullptr && kind != Py_None) fail_type(std::string(function.name) + " takes no kind");
     return parameters;
