@@ -14,6 +14,7 @@
 #include "quiva/cnpj.hpp"
 #include "quiva/cns.hpp"
 #include "quiva/cpf.hpp"
+#include "quiva/ie.hpp"
 #include "quiva/municipio.hpp"
 #include "quiva/pis.hpp"
 #include "quiva/pix.hpp"
@@ -155,24 +156,39 @@ struct BoletoRules : ExtraRules<54, boleto::is_valid, boleto::is_valid_strict, b
   static constexpr std::string_view LABEL = "boleto";
 };
 
-struct RgRules {
+// The rules of a document read under a uf: its Format gives an optional text.
+template <std::size_t Formatted, auto IsValid, auto IsValidStrict, auto Format, auto RemoveSymbols,
+          const std::string_view& Module = QUIVA>
+struct UfDocumentRules {
   static constexpr bool TAKES_UF = true;
-  static constexpr std::size_t FORMATTED = 14;
-  static constexpr std::string_view MODULE = QUIVA;
+  static constexpr std::size_t FORMATTED = Formatted;
+  static constexpr std::string_view MODULE = Module;
+  static bool is_valid(std::string_view t, State uf) noexcept { return IsValid(t, uf); }
+  static bool is_valid_strict(std::string_view t, State uf) noexcept { return !IsValidStrict(t, uf); }
+  static void format(std::string_view t, State uf, Builder& out) {
+    const std::optional<std::string> formatted = Format(t, uf);
+    if (formatted) out.text(*formatted); else out.null();
+  }
+  static std::string remove_symbols(std::string_view t, State uf) { return RemoveSymbols(t, uf); }
+};
+
+constexpr std::string_view UF_COLUMN_NOTE =
+    " `uf` is one quiva.State for every row, or a column of state\n"
+    "    abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown\n"
+    "    one gives a null).";
+
+struct RgRules : UfDocumentRules<14, rg::is_valid, rg::is_valid_strict, rg::format, rg::remove_symbols> {
   static constexpr std::string_view NAME = "rg";
   static constexpr std::string_view LABEL = "RG";
   static constexpr std::string_view CALL = "(rg, uf)";
-  static constexpr std::string_view UF_NOTE =
-      " `uf` is one quiva.State for every row, or a column of state\n"
-      "    abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown\n"
-      "    one gives a null).";
-  static bool is_valid(std::string_view t, State uf) noexcept { return rg::is_valid(t, uf); }
-  static bool is_valid_strict(std::string_view t, State uf) noexcept { return !rg::is_valid_strict(t, uf); }
-  static void format(std::string_view t, State uf, Builder& out) {
-    const auto formatted = rg::format(t, uf);
-    if (formatted) out.text(*formatted); else out.null();
-  }
-  static std::string remove_symbols(std::string_view t, State uf) { return rg::remove_symbols(t, uf); }
+  static constexpr std::string_view UF_NOTE = UF_COLUMN_NOTE;
+};
+
+struct IeRules : UfDocumentRules<18, ie::is_valid, ie::is_valid_strict, ie::format, ie::remove_symbols, QUIVA_EXTRA> {
+  static constexpr std::string_view NAME = "ie";
+  static constexpr std::string_view LABEL = "inscri\u00e7\u00e3o estadual";
+  static constexpr std::string_view CALL = "(ie, uf)";
+  static constexpr std::string_view UF_NOTE = UF_COLUMN_NOTE;
 };
 
 // Runs `each(text)`, or `each(text, uf)` for a document that takes a uf, over the rows.
@@ -287,6 +303,14 @@ void drawn(std::int64_t count, const Parameters&, Builder& out) {
   RandomSource source = RandomSource::seeded();
   out.reserve(count, 20);
   for (std::int64_t i = 0; i < count; ++i) out.text(Draw(source).as_str());
+}
+
+// Under the one state every value is drawn for.
+void ie_generate(std::int64_t count, const Parameters& parameters, Builder& out) {
+  RandomSource source = RandomSource::seeded();
+  const State uf = *parameters.ufs.all;
+  out.reserve(count, 14);
+  for (std::int64_t i = 0; i < count; ++i) out.text(ie::generate_from(source, uf));
 }
 
 void chave_generate(std::int64_t count, const Parameters& parameters, Builder& out) {
@@ -413,7 +437,7 @@ constexpr auto EXTRA_FUNCTIONS = rows(
     document_rows<PisRules>(), document_rows<CnhRules>(), document_rows<TituloRules>(),
     document_rows<RenavamRules>(), document_rows<CnsRules>(), document_rows<CertidaoRules>(),
     document_rows<PlacaRules>(), document_rows<TelefoneRules>(), document_rows<ProcessoRules>(),
-    document_rows<ChaveRules>(), document_rows<BoletoRules>(),
+    document_rows<ChaveRules>(), document_rows<BoletoRules>(), document_rows<IeRules>(),
     std::array{
         Function{"titulo_uf", "titulo", NONE, OutKind::Text,
                  "The abbreviation of the state where each t\u00edtulo de eleitor was enrolled, as\n"
@@ -502,6 +526,10 @@ constexpr auto EXTRA_FUNCTIONS = rows(
                  "A Column of n random valid chaves de acesso (44 digits) of the model with the given\n"
                  "    code (55 NF-e, 65 NFC-e, ...), drawn like quiva_extra.chave_generate.",
                  Kernel(chave_generate)},
+        Function{"ie_generate", "ie", TAKES_UF, OutKind::Text,
+                 "A Column of n random valid inscri\u00e7\u00f5es estaduais of the state `uf` (one\n"
+                 "    quiva.State or its abbreviation), bare, drawn like quiva_extra.ie_generate.",
+                 Kernel(ie_generate)},
     });
 
 constexpr auto FUNCTIONS = rows(QUIVA_FUNCTIONS, EXTRA_FUNCTIONS);

@@ -8,6 +8,7 @@ namespace quiva::columns {
 namespace {
 
 constexpr const char* UF_EXPECTED = "uf must be a quiva.State or a column of state abbreviations, got ";
+constexpr const char* UF_EXPECTED_ONE = "uf must be a quiva.State or a state abbreviation, got ";
 
 // Whether `object` is an instance of quiva's class `name` (quiva.State, quiva.CnpjKind).
 bool is_quiva(PyObject* object, const char* name) {
@@ -109,6 +110,13 @@ Parameters generator_parameters(const Function& function, PyObject* kind) {
     if (code < 0 || code > 255 || !chave::model_of_code(static_cast<std::uint8_t>(code)))
       fail_value(std::string(chave::message(chave::ChaveError::InvalidModel)));
     parameters.chave_model = static_cast<std::uint8_t>(code);
+    return parameters;
+  }
+  if (function.takes(Parameter::Uf)) {
+    // One state for every value drawn: a quiva.State or its abbreviation.
+    if (kind == nullptr || kind == Py_None || PyBytes_Check(kind) || PyList_Check(kind) || PyTuple_Check(kind))
+      fail_type(UF_EXPECTED_ONE + (kind == nullptr ? std::string("NoneType") : type_name(kind)));
+    parameters.ufs = UfArgument(kind, function).ufs;
     return parameters;
   }
   if (!function.takes(Parameter::Kind)) {

@@ -84,6 +84,10 @@ __all__ = [
     "boleto_is_valid_strict",
     "boleto_format",
     "boleto_remove_symbols",
+    "ie_is_valid",
+    "ie_is_valid_strict",
+    "ie_format",
+    "ie_remove_symbols",
     "titulo_uf",
     "cns_kind",
     "placa_kind",
@@ -107,6 +111,7 @@ __all__ = [
     "telefone_generate",
     "processo_generate",
     "chave_generate",
+    "ie_generate",
 ]
 
 @overload
@@ -455,6 +460,34 @@ def boleto_remove_symbols(boletos: _Texts) -> List[Optional[str]]: ...
 def boleto_remove_symbols(boletos: Any) -> Any:
     """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
 @overload
+def ie_is_valid(ies: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+@overload
+def ie_is_valid(ies: Any, uf: _Uf) -> Any:
+    """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
+def ie_is_valid_strict(ies: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+@overload
+def ie_is_valid_strict(ies: Any, uf: _Uf) -> Any:
+    """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
+def ie_format(ies: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+@overload
+def ie_format(ies: Any, uf: _Uf) -> Any:
+    """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
+def ie_remove_symbols(ies: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+@overload
+def ie_remove_symbols(ies: Any, uf: _Uf) -> Any:
+    """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
 def titulo_uf(titulos: _Texts) -> List[Optional[str]]: ...
 @overload
 def titulo_uf(titulos: Any) -> Any:
@@ -557,3 +590,6 @@ def processo_generate(n: int) -> Column:
 def chave_generate(n: int, model: int) -> Column:
     """A Column of n random valid chaves de acesso (44 digits) of the model with the given
         code (55 NF-e, 65 NFC-e, ...), drawn like quiva_extra.chave_generate."""
+def ie_generate(n: int, uf: _Uf) -> Column:
+    """A Column of n random valid inscrições estaduais of the state `uf` (one
+        quiva.State or its abbreviation), bare, drawn like quiva_extra.ie_generate."""

@@ -158,6 +158,22 @@ class QuivaExprNamespace:
         """Each boleto in its formatted form, as quiva_extra.boleto_format; null where that gives None."""
     def boleto_remove_symbols(self) -> polars.Expr:
         """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
+    def ie_is_valid(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+        """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
+    def ie_is_valid_strict(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+        """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
+    def ie_format(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+        """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
+    def ie_remove_symbols(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+        """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def titulo_uf(self) -> polars.Expr:
         """The abbreviation of the state where each título de eleitor was enrolled, as
             quiva_extra.titulo_uf; null where that gives None (an invalid one, or one enrolled
@@ -346,6 +362,22 @@ class QuivaSeriesNamespace:
         """Each boleto in its formatted form, as quiva_extra.boleto_format; null where that gives None."""
     def boleto_remove_symbols(self) -> polars.Series:
         """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
+    def ie_is_valid(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+        """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
+    def ie_is_valid_strict(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+        """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
+    def ie_format(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+        """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
+    def ie_remove_symbols(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+        """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
+            abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+            one gives a null)."""
     def titulo_uf(self) -> polars.Series:
         """The abbreviation of the state where each título de eleitor was enrolled, as
             quiva_extra.titulo_uf; null where that gives None (an invalid one, or one enrolled
