@@ -52,6 +52,12 @@ def test_quivas_texts_are_in_the_table(check):
                 quiva.rg_is_valid_strict(raw, state)
             except ValueError as error:
                 assert key_of(str(error)) is not None, (raw, str(error))
+    for state in quiva.all_states():
+        for raw in ("1", "1" * 9, "1" * 13, "12.345.678-9", "1234567x9", "999999999"):
+            try:
+                quiva_extra.ie_is_valid_strict(raw, state)
+            except ValueError as error:
+                assert key_of(str(error)) is not None, (raw, str(error))
 
 
 @pytest.mark.parametrize("tag, lang", [("pt-BR", "pt-BR"), ("pt_BR.UTF-8", "pt-BR"), ("pt", "pt-BR"),

@@ -208,6 +208,18 @@ MESSAGES: Mapping[str, Message] = dict([
         "check_digits": ("Boleto check digit is invalid",
                          "O dígito verificador do boleto é inválido"),
     }),
+    *_document("ie", {
+        "length": ("IE length is not accepted for this UF",
+                   "O tamanho da inscrição estadual não é aceito para esta UF"),
+        "format": ("IE format does not match a mask of this UF",
+                   "A inscrição estadual não segue uma máscara desta UF"),
+        "characters": ("IE contains invalid characters",
+                       "A inscrição estadual contém caracteres inválidos"),
+        "prefix": ("IE prefix is not one this UF issues",
+                   "O prefixo da inscrição estadual não é um que esta UF emite"),
+        "check_digits": ("IE check digits are invalid",
+                         "Os dígitos verificadores da inscrição estadual são inválidos"),
+    }),
     *_document("brcode", {
         "structure": ("BR Code is not a sequence of ID, length and value elements",
                       "O BR Code não é uma sequência de elementos de ID, tamanho e valor"),
