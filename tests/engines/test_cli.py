@@ -191,24 +191,39 @@ def test_check_reads_dictionary_encoded_parquet(tmp_path):
     assert summary(rg.stdout)["rows"] == 4
 
 
+# The value of the wrong shape ("12345") is what --unformattable decides; the one with
+# wrong check digits is what --invalid decides.
+FORMAT_CHOICES = [
+    ([], "12345", "529.982.247-26"),
+    (["--unformattable", "null"], None, "529.982.247-26"),
+    (["--invalid", "null"], "12345", None),
+    (["--unformattable", "null", "--invalid", "null"], None, None),
+]
+
+
 @pytest.mark.parametrize("out_fmt", FORMATS)
-@pytest.mark.parametrize("invalid, expected_bad", [("keep", "12345"), ("null", None)], ids=["keep", "null"])
-def test_format_writes_a_formatted_copy(tmp_path, out_fmt, invalid, expected_bad):
+@pytest.mark.parametrize("options, expected_bad, expected_wrong", FORMAT_CHOICES,
+                         ids=["keep-keep", "unformattable-null", "invalid-null", "null-null"])
+def test_format_writes_a_formatted_copy(tmp_path, out_fmt, options, expected_bad, expected_wrong):
     rows = [
         {"id": "001", "cpf": "52998224725", "city": "São Paulo, SP"},
         {"id": "002", "cpf": "12345", "city": "Rio"},
         {"id": "003", "cpf": None, "city": "Belém"},
+        {"id": "004", "cpf": "52998224726", "city": "Natal"},
     ]
     source = write(tmp_path / "in.csv", rows)
     out = tmp_path / f"out.{out_fmt}"
-    done = run("format", "cpf", source, "-c", "cpf", "-o", out, "--invalid", invalid)
+    done = run("format", "cpf", source, "-c", "cpf", "-o", out, *options)
     assert done.returncode == 0, done.stderr
     assert read(out) == [
         {"id": "001", "cpf": "529.982.247-25", "city": "São Paulo, SP"},
         {"id": "002", "cpf": expected_bad, "city": "Rio"},
         {"id": "003", "cpf": None, "city": "Belém"},
+        {"id": "004", "cpf": expected_wrong, "city": "Natal"},
     ]
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["in.csv", out.name])
+    # The same summary as check's.
+    assert summary(done.stdout) == {"rows": 4, "valid": 1, "invalid": 2, "null": 1}
 
 
 def test_format_to_standard_output_quotes_only_what_needs_it(tmp_path):
