@@ -279,7 +279,7 @@ MISTAKES = [
     (["check", "cpf", "{numbers}", "-c", "cpf"], "holds int64, not text"),
     (["check", "rg", "{csv}", "-c", "cpf"], "give either --uf UF or --uf-column NAME"),
     (["check", "rg", "{csv}", "-c", "cpf", "--uf", "ZZ"], "unknown state 'ZZ'"),
-    (["check", "cpf", "{csv}", "-c", "cpf", "--uf", "SP"], "apply to rg only"),
+    (["check", "cpf", "{csv}", "-c", "cpf", "--uf", "SP"], "apply to rg, ie only"),
     (["check", "cpf", "{csv}"], "Missing option '--column'"),
     (["check", "cpf", "{csv}", "-c", "cpf", "--invalid-out", "-"], "--invalid-out needs a file"),
     (["format", "cpf", "{csv}", "-c", "cpf", "-o", "{dir}/out.txt"], "cannot tell the format"),
@@ -724,3 +724,37 @@ def test_markup_in_names_is_printed_as_it_is(tmp_path, where):
     assert f"{source} --column {column}" in done.stdout.decode()
     assert summary(done.stdout) == {"rows": 2, "valid": 1, "invalid": 1, "null": 0}
     assert invalid.read_text() == f"{column}\n1\n"
+
+
+# quiva_extra's documents are kinds because the column table has their rows: each is
+# generated, checked and formatted through the real command.
+EXTRA_KINDS = [kind for kind in ("pis", "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone", "processo",
+                                 "chave", "ie")]
+
+
+@pytest.mark.parametrize("kind", EXTRA_KINDS)
+def test_extra_kinds_generate_check_and_format(tmp_path, kind):
+    quiva_extra = pytest.importorskip("quiva_extra")
+    uf = ["--uf", "SP"] if kind == "ie" else []
+    generated = tmp_path / "generated.csv"
+    done = run("generate", kind, "-n", 20, "-o", generated, *uf)
+    assert done.returncode == 0, done.stderr
+    values = [row[kind] for row in read(generated)]
+    rows = [{"doc": v} for v in values] + [{"doc": "nope"}, {"doc": None}]
+    source = write(tmp_path / "in.jsonl", rows)
+    done = run("check", kind, source, "-c", "doc", *uf)
+    assert done.returncode == 0, done.stderr
+    assert summary(done.stdout) == {"rows": 22, "valid": 20, "invalid": 1, "null": 1}
+    out = tmp_path / "out.csv"
+    done = run("format", kind, source, "-c", "doc", "-o", out, *uf)
+    assert done.returncode == 0, done.stderr
+    extra = ("SP",) if kind == "ie" else ()
+    want = [getattr(quiva_extra, f"{kind}_format")(v, *extra) for v in values]
+    assert [row["doc"] for row in read(out)][:20] == want
+
+
+def test_a_kind_without_a_generator_is_a_mistake():
+    done = run("generate", "boleto", "-n", 2)
+    assert done.returncode == 2 and b"boleto cannot be generated" in done.stderr
+    done = run("generate", "ie", "-n", 2)
+    assert done.returncode == 2 and b"ie needs --uf" in done.stderr
