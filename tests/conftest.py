@@ -2,9 +2,13 @@ import os
 import re
 
 import pytest
-from hypothesis import HealthCheck, settings
 
 import quiva
+
+try:
+    from hypothesis import HealthCheck, settings
+except ImportError:  # the Django and oldest-release environments draw no examples
+    settings = None
 
 # The fault-point suite needs the test-only build of the module; tools/run-faults builds
 # it and names its directory.
@@ -20,16 +24,17 @@ CI = os.environ.get("CI", "").lower() in ("1", "true")
 # the same anywhere; the profiles differ only in how many examples a property draws. The
 # test command picks one per loop (--hypothesis-profile): "fast" for the edit-and-test
 # loop, "dev" for a full run, "ci" for CI, which has the time for more.
-_REPLAYABLE = dict(
-    derandomize=True,
-    database=None,
-    deadline=None,
-    suppress_health_check=[HealthCheck.too_slow, HealthCheck.filter_too_much, HealthCheck.data_too_large],
-)
-settings.register_profile("fast", max_examples=25, **_REPLAYABLE)
-settings.register_profile("dev", max_examples=300, **_REPLAYABLE)
-settings.register_profile("ci", max_examples=600, **_REPLAYABLE)
-settings.load_profile("ci" if CI else "dev")
+if settings is not None:
+    _REPLAYABLE = dict(
+        derandomize=True,
+        database=None,
+        deadline=None,
+        suppress_health_check=[HealthCheck.too_slow, HealthCheck.filter_too_much, HealthCheck.data_too_large],
+    )
+    settings.register_profile("fast", max_examples=25, **_REPLAYABLE)
+    settings.register_profile("dev", max_examples=300, **_REPLAYABLE)
+    settings.register_profile("ci", max_examples=600, **_REPLAYABLE)
+    settings.load_profile("ci" if CI else "dev")
 
 
 def pytest_report_header(config):
