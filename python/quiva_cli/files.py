@@ -411,8 +411,10 @@ class Source:
                     data = data[len(BOM):]
                 if not data.strip():
                     continue
+                # One thread: with Arrow's threaded CSV reader, a command that stopped on a
+                # failed write (a full disk) aborted at exit in about one run in ten.
                 options = pa_csv.ReadOptions(
-                    column_names=self._names, use_threads=True, skip_rows=1 if first and self._skip_header else 0
+                    column_names=self._names, use_threads=False, skip_rows=1 if first and self._skip_header else 0
                 )
                 first = False
                 table = pa_csv.read_csv(pa.py_buffer(data), read_options=options,

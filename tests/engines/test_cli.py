@@ -679,6 +679,18 @@ INPUT_ERRORS = [
 ]
 
 
+@pytest.mark.slow
+def test_a_full_disk_never_aborts_the_process(tmp_path):
+    # The failure was one run in ten (an abort at exit after the write error), so the
+    # same command runs forty times.
+    source = tmp_path / "in.csv"
+    write(source, [ROWS[i % len(ROWS)] for i in range(20_000)])
+    (tmp_path / "full.csv").symlink_to("/dev/full")
+    for _ in range(40):
+        done = run("format", "cpf", source, "-c", "cpf", "-o", tmp_path / "full.csv")
+        assert done.returncode == 2, done.stderr.decode()
+
+
 @pytest.mark.parametrize("make, name, args, says", [c[1:] for c in INPUT_ERRORS], ids=[c[0] for c in INPUT_ERRORS])
 def test_input_errors_give_one_line_and_exit_2(tmp_path, request, make, name, args, says):
     source = tmp_path / name
