@@ -138,10 +138,12 @@ def test_sub_interpreters_are_refused():
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [*paths, env.get("PYTHONPATH")]))
     done = subprocess.run([sys.executable, "-c", SUB_CHILD], env=env, capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines() == [
-        "refused|quiva_extra does not support sub-interpreters; import it in the main interpreter",
-        "main|works",
-    ]
+    # 3.12's _xxsubinterpreters makes only isolated interpreters, which CPython itself
+    # closes to a module that does not declare it supports them; the others are legacy
+    # ones, where quiva_extra refuses in its own words.
+    refusal = ("module quiva_extra does not support loading in subinterpreters" if sys.version_info[:2] == (3, 12)
+               else "quiva_extra does not support sub-interpreters; import it in the main interpreter")
+    assert done.stdout.splitlines() == ["refused|" + refusal, "main|works"]
 
 
 def one_round(i):
