@@ -311,11 +311,16 @@ GENERATE_OPTIONS = {
 }
 
 
+def _listed(kinds: tuple) -> str:
+    """Kinds in words: "cpf", "cep and rg", "cep, rg and ie"."""
+    return kinds[0] if len(kinds) == 1 else f"{', '.join(kinds[:-1])} and {kinds[-1]}"
+
+
 def generate(kind: str, count: int, output: Output, options: dict, as_json: bool, title: str) -> int:
     for option, (applies, needed) in GENERATE_OPTIONS.items():
         flag = "--" + option
         if options.get(option) is not None and kind not in applies:
-            raise Problem(f"{flag} applies to {' and '.join(applies)} only, not {kind}")
+            raise Problem(f"{flag} applies to {_listed(applies)} only, not {kind}")
         if options.get(option) is None and kind in needed:
             raise Problem(f"{kind} needs {flag}: give {flag} {option.upper()}")
     make = GENERATORS.get(kind)

@@ -380,7 +380,7 @@ def test_generate_to_a_file_reports_it(tmp_path):
 GENERATE_MISTAKES = [
     (["generate", "cpf", "-n", "3", "--region", "Norte"], "unknown fiscal region 'Norte'"),
     (["generate", "cnpj", "-n", "3", "--region", "Sp"], "--region applies to cpf only"),
-    (["generate", "cpf", "-n", "3", "--uf", "SP"], "--uf applies to cep and rg only"),
+    (["generate", "cpf", "-n", "3", "--uf", "SP"], "--uf applies to cep, rg and ie only"),
     (["generate", "cep", "-n", "3", "--cnpj-kind", "numeric"], "--cnpj-kind applies to cnpj only"),
 ]
 
