@@ -1,5 +1,5 @@
 """quiva_extra's benchmark: each document's `_is_valid` against its pure-Python peers
-(validate-docbr, brutils) and the floors (quiva_floor's noop, entered as quiva's
+(validate-docbr, brutils; validador-ie for the inscrição estadual) and the floors (quiva_floor's noop, entered as quiva's
 functions are, and noop_o, the cheapest call into C), on the same inputs.
 
 Contenders run interleaved, in rounds, in shuffled order (bench/rounds.py); every claim
@@ -27,8 +27,10 @@ if "--module-dir" in sys.argv[:-1]:
     sys.path.insert(0, os.path.abspath(sys.argv[sys.argv.index("--module-dir") + 1]))
 
 import brutils  # noqa: E402
+import quiva  # noqa: E402
 import quiva_extra as qx  # noqa: E402
 import quiva_floor  # noqa: E402
+import validador_ie  # noqa: E402
 import validate_docbr  # noqa: E402
 from rounds import Spread, ratio, run_rounds  # noqa: E402
 
@@ -53,6 +55,12 @@ PEERS = {
     "processo": {"brutils": brutils.is_valid_legal_process},
 }
 JUNK = ["n/a", "???", "NULL", "-", "sem número", "0"]
+# The inscrição estadual takes the state too: its texts are (text, uf) pairs over all 27
+# states, the uf an abbreviation as a column of data holds it. validador-ie answers a
+# result record; its verdict is read from it, as a caller would. pyie (Python 2) is not
+# timed.
+IE_PEERS = {"validador-ie": lambda text, uf: validador_ie.validar_ie(text, uf).valida}
+NOOP2 = "floor noop (2 args)"
 
 
 def boleto_mod10(digits: str) -> int:
@@ -127,6 +135,35 @@ def inputs(document: str, rng: random.Random) -> dict:
     return {"clean": clean, "messy": messy}
 
 
+def ie_inputs(rng: random.Random) -> dict:
+    """The clean and messy mixes for the inscrição estadual, spread over every state."""
+    states = [quiva.state_abbreviation(state) for state in quiva.all_states()]
+    valid = [(qx.ie_generate(uf), uf) for uf in rng.sample(states * 2, DRAWS * 2)]
+    bad = [(wrong(text, False), uf) for text, uf in valid]
+    clean = valid + [(qx.ie_format(t, uf), uf) for t, uf in valid] + bad + [(qx.ie_format(t, uf), uf) for t, uf in bad]
+    half = len(valid) // 2
+    messy = ([(" " + qx.ie_format(t, uf) + "\t", uf) for t, uf in valid[:half]]
+             + [(t[: len(t) // 2], uf) for t, uf in valid[:half]]
+             + [(rng.choice(JUNK + ["ISENTO"]), uf) for _, uf in valid[:half]] + [("", uf) for _, uf in valid[:half]])
+    rng.shuffle(clean)
+    rng.shuffle(messy)
+    return {"clean": clean, "messy": messy}
+
+
+BATCH2 = """\
+def batch(fn=fn, inputs=inputs):
+    for x, uf in inputs:
+        fn(x, uf)
+"""
+
+
+def batch2(function, pairs):
+    """One call runs `function` once per (text, uf), the call inlined in the loop."""
+    scope = {"fn": function, "inputs": pairs}
+    exec(BATCH2, scope)
+    return scope["batch"]
+
+
 BATCH = """\
 def batch(fn=fn, inputs=inputs):
     for x in inputs:
@@ -162,6 +199,7 @@ def main() -> None:
 
     rng = random.Random(SEED)
     targets, every = [], []
+    cases = []  # (document, mix, texts, peers, contenders, floor)
     for document, peers in PEERS.items():
         if args.only not in document:
             continue
@@ -169,35 +207,43 @@ def main() -> None:
             contenders = {QUIVA: batch(getattr(qx, f"{document}_is_valid"), texts),
                           NOOP: batch(quiva_floor.noop, texts), NOOP_O: batch(quiva_floor.noop_o, texts)}
             contenders.update({name: batch(function, texts) for name, function in peers.items()})
-            times = run_rounds(contenders, rounds=rounds, min_time=min_time, seed=SEED)
-            title = f"`{document}_is_valid`, {mix} input"
-            # Against the fastest peer of each round.
-            fastest = [min(peers, key=lambda p: times[p][i]) for i in range(rounds)]
-            times["fastest peer"] = [times[p][i] for i, p in enumerate(fastest)]
-            peer_spread = ratio(times, QUIVA, "fastest peer")
-            counts = ", ".join(f"{p} {fastest.count(p)}/{rounds}" for p in peers if fastest.count(p))
-            floor_spread = ratio(times, NOOP, QUIVA)
-            targets.append(f"| {title} | fastest peer | {peer_spread.median:.3g} ({peer_spread.low:.3g}–"
-                           f"{peer_spread.high:.3g})× (fastest in a round: {counts}) | ≥{PEER_TARGET:g}× faster | "
-                           f"{verdict(peer_spread, PEER_TARGET, True)} |")
-            targets.append(f"| {title} | quiva_extra ÷ floor noop | {floor_spread.median:.3g} ({floor_spread.low:.3g}–"
-                           f"{floor_spread.high:.3g})× | within {FLOOR_TARGET:g}× | "
-                           f"{verdict(floor_spread, FLOOR_TARGET, False)} |")
-            per_call = len(texts)
-            quiva_ns = sorted(times[QUIVA])[rounds // 2] / per_call * 1e9
-            every.append(f"| {title} | **{QUIVA}** | {quiva_ns:,.0f} | 1 |")
-            for name in [NOOP, NOOP_O, *peers]:
-                spread = ratio(times, QUIVA, name)
-                ns = sorted(times[name])[rounds // 2] / per_call * 1e9
-                every.append(f"|  | {name} | {ns:,.0f} | {spread.median:.3g} ({spread.low:.3g}–{spread.high:.3g}) |")
-            print(f"{title}: {peer_spread} x fastest peer, {floor_spread} x floor noop", flush=True)
+            cases.append((document, mix, texts, peers, contenders, NOOP))
+    if args.only in "ie":
+        for mix, pairs in ie_inputs(rng).items():
+            contenders = {QUIVA: batch2(qx.ie_is_valid, pairs), NOOP2: batch2(quiva_floor.noop2, pairs)}
+            contenders.update({name: batch2(function, pairs) for name, function in IE_PEERS.items()})
+            cases.append(("ie", mix, pairs, IE_PEERS, contenders, NOOP2))
+    for document, mix, texts, peers, contenders, floor in cases:
+        times = run_rounds(contenders, rounds=rounds, min_time=min_time, seed=SEED)
+        title = f"`{document}_is_valid`, {mix} input"
+        # Against the fastest peer of each round.
+        fastest = [min(peers, key=lambda p: times[p][i]) for i in range(rounds)]
+        times["fastest peer"] = [times[p][i] for i, p in enumerate(fastest)]
+        peer_spread = ratio(times, QUIVA, "fastest peer")
+        counts = ", ".join(f"{p} {fastest.count(p)}/{rounds}" for p in peers if fastest.count(p))
+        floor_spread = ratio(times, floor, QUIVA)
+        targets.append(f"| {title} | fastest peer | {peer_spread.median:.3g} ({peer_spread.low:.3g}–"
+                       f"{peer_spread.high:.3g})× (fastest in a round: {counts}) | ≥{PEER_TARGET:g}× faster | "
+                       f"{verdict(peer_spread, PEER_TARGET, True)} |")
+        targets.append(f"| {title} | quiva_extra ÷ {floor} | {floor_spread.median:.3g} ({floor_spread.low:.3g}–"
+                       f"{floor_spread.high:.3g})× | within {FLOOR_TARGET:g}× | "
+                       f"{verdict(floor_spread, FLOOR_TARGET, False)} |")
+        per_call = len(texts)
+        quiva_ns = sorted(times[QUIVA])[rounds // 2] / per_call * 1e9
+        every.append(f"| {title} | **{QUIVA}** | {quiva_ns:,.0f} | 1 |")
+        for name in [n for n in contenders if n != QUIVA and n not in peers] + list(peers):
+            spread = ratio(times, QUIVA, name)
+            ns = sorted(times[name])[rounds // 2] / per_call * 1e9
+            every.append(f"|  | {name} | {ns:,.0f} | {spread.median:.3g} ({spread.low:.3g}–{spread.high:.3g}) |")
+        print(f"{title}: {peer_spread} x fastest peer, {floor_spread} x {floor}", flush=True)
 
     mode = "smoke mode (its numbers mean nothing)" if args.quick else (
         f"standard mode ({rounds} rounds, each contender timed for at least 20 ms of thread CPU time per round, "
         "contenders interleaved in a shuffled order)")
     report = "\n".join([
         f"Measured in **{mode}** with `bench/extra.py`: {platform.python_implementation()} "
-        f"{platform.python_version()}; validate-docbr {version('validate-docbr')}, brutils {version('brutils')}. "
+        f"{platform.python_version()}; validate-docbr {version('validate-docbr')}, brutils {version('brutils')}, "
+        f"validador-ie {version('validador-ie')}. "
         "*ns per call* is the median over rounds, loop included; *× quiva_extra* is the median of the per-round "
         "ratios contender ÷ quiva_extra with the lower and upper quartiles (above 1: slower than quiva_extra).",
         "",

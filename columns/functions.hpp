@@ -19,7 +19,7 @@ namespace quiva::columns {
 enum class Argument : std::uint8_t { Text, Code, Count };
 
 // A parameter after the column, by its Python name.
-enum class Parameter : std::uint8_t { Uf, Kind };
+enum class Parameter : std::uint8_t { Uf, Kind, Model };
 
 using TextKernel = void (*)(const TextChunk& chunk, const Parameters& parameters, std::int64_t first_row, Builder& out);
 using CodeKernel = void (*)(const IntChunk& chunk, const Parameters& parameters, Builder& out);

@@ -33,6 +33,7 @@ struct Ufs {
 struct Parameters {
   Ufs ufs;                      // "uf"
   std::uint8_t cnpj_kind = 0;   // "kind": the index of a quiva.CnpjKind
+  std::uint8_t chave_model = 0; // "model": the code of an access key's model
 };
 
 // Runs `each(text, row)` over every non-null element; a null gives a null.

@@ -2,10 +2,13 @@
 
 #include <span>
 
+#include "quiva/chave.hpp"
+
 namespace quiva::columns {
 namespace {
 
 constexpr const char* UF_EXPECTED = "uf must be a quiva.State or a column of state abbreviations, got ";
+constexpr const char* UF_EXPECTED_ONE = "uf must be a quiva.State or a state abbreviation, got ";
 
 // Whether `object` is an instance of quiva's class `name` (quiva.State, quiva.CnpjKind).
 bool is_quiva(PyObject* object, const char* name) {
@@ -94,6 +97,28 @@ void UfArgument::check_total(std::int64_t total) const {
 
 Parameters generator_parameters(const Function& function, PyObject* kind) {
   Parameters parameters;
+  if (function.takes(Parameter::Model)) {
+    // An access key's model by its code (55 NF-e, 65 NFC-e, ...), refused as
+    // quiva_extra.chave_generate refuses it.
+    if (kind == nullptr || !PyLong_Check(kind) || PyBool_Check(kind))
+      fail_type("model must be an int, got " + (kind == nullptr ? std::string("NoneType") : type_name(kind)));
+    const long code = PyLong_AsLong(kind);
+    if (code == -1 && PyErr_Occurred()) {
+      if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw PythonError{};
+      PyErr_Clear();
+    }
+    if (code < 0 || code > 255 || !chave::model_of_code(static_cast<std::uint8_t>(code)))
+      fail_value(std::string(chave::message(chave::ChaveError::InvalidModel)));
+    parameters.chave_model = static_cast<std::uint8_t>(code);
+    return parameters;
+  }
+  if (function.takes(Parameter::Uf)) {
+    // One state for every value drawn: a quiva.State or its abbreviation.
+    if (kind == nullptr || kind == Py_None || PyBytes_Check(kind) || PyList_Check(kind) || PyTuple_Check(kind))
+      fail_type(UF_EXPECTED_ONE + (kind == nullptr ? std::string("NoneType") : type_name(kind)));
+    parameters.ufs = UfArgument(kind, function).ufs;
+    return parameters;
+  }
   if (!function.takes(Parameter::Kind)) {
     if (kind != nullptr && kind != Py_None) fail_type(std::string(function.name) + " takes no kind");
     return parameters;

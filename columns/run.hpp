@@ -39,7 +39,8 @@ struct UfArgument {
 };
 
 // The values of a generator's parameters: `kind` must be a quiva.CnpjKind where the
-// function takes one, and nothing where it does not.
+// function takes one, an int where it takes an access key's model, one state where it
+// takes a uf, and nothing where it takes none.
 [[nodiscard]] Parameters generator_parameters(const Function& function, PyObject* kind);
 // `n`: an int (not a bool), not negative.
 [[nodiscard]] std::int64_t count_argument(PyObject* n);

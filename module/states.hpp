@@ -2,7 +2,9 @@
 // Region, and its names in registration order.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "module/frame/classes.hpp"
 #include "quiva/state.hpp"
@@ -18,7 +20,11 @@ inline constexpr const char* STATE_VARIANTS[] = {
 extern EnumClass REGION_CLASS, STATE_CLASS;
 
 template <> struct PyClassOf<Region> { static EnumClass& cls() noexcept { return REGION_CLASS; } };
-template <> struct PyClassOf<State> { static EnumClass& cls() noexcept { return STATE_CLASS; } };
+template <> struct PyClassOf<State> {
+  static EnumClass& cls() noexcept { return STATE_CLASS; }
+  // A State given by its abbreviation, in any case (uf="sp").
+  static std::optional<State> from_name(std::string_view name) noexcept { return State::from_abbreviation(name); }
+};
 
 extern const std::span<const Entry> STATE_NAMES;
 

@@ -2,7 +2,7 @@
 # package quiva_extra-stubs (PEP 561). Its States are quiva's own.
 import datetime
 from decimal import Decimal
-from typing import Literal, Optional, TypedDict, Union
+from typing import List, Literal, Optional, TypedDict, Union
 
 from quiva import State
 
@@ -61,6 +61,11 @@ __all__ = [
     "processo_remove_symbols",
     "processo_generate",
     "processo_fields",
+    "ie_is_valid",
+    "ie_is_valid_strict",
+    "ie_format",
+    "ie_remove_symbols",
+    "ie_generate",
     "chave_is_valid",
     "chave_is_valid_strict",
     "chave_format",
@@ -209,6 +214,22 @@ def processo_format(processo: str) -> Optional[str]: ...
 def processo_remove_symbols(processo: str) -> str: ...
 def processo_generate() -> str: ...
 def processo_fields(processo: str) -> Optional[_ProcessoFields]: ...
+
+# ie: the state as a State or its abbreviation, in any case
+def ie_is_valid(ie: str, uf: Union[State, str]) -> bool: ...
+def ie_is_valid_strict(ie: str, uf: Union[State, str]) -> None: ...
+def ie_format(ie: str, uf: Union[State, str]) -> Optional[str]: ...
+def ie_remove_symbols(ie: str, uf: Union[State, str]) -> str: ...
+def ie_generate(uf: Union[State, str]) -> str: ...
+
+# One form of one state's inscrição estadual.
+class _IeShape(TypedDict):
+    uf: State
+    mask: str
+    digits: int
+    prefix: str
+
+def _ie_shapes() -> List[_IeShape]: ...
 
 # chave
 def chave_is_valid(chave: str) -> bool: ...

@@ -7,7 +7,7 @@ import random
 import unicodedata
 
 import pytest
-from hypothesis import HealthCheck, given, settings
+from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import quiva
@@ -16,8 +16,9 @@ from quiva import CnpjKind, State
 
 pa = pytest.importorskip("pyarrow")
 
-SETTINGS = settings(max_examples=60, derandomize=True, database=None, deadline=None,
-                    suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
+# Seed and database as the profile says (tests/conftest.py); an example here is a column
+# of up to forty texts, each checked by every function, so it draws a fifth as many.
+SETTINGS = settings(max_examples=max(10, settings.default.max_examples // 5))
 
 # Surrogate-free text: a lone surrogate cannot be a Python str in an Arrow column.
 TEXT = st.text(st.characters(blacklist_categories=("Cs",)), max_size=24)

@@ -2,6 +2,8 @@
 function by its row number."""
 from __future__ import annotations
 
+import inspect
+
 import pytest
 
 import _quiva_columns as ext
@@ -27,7 +29,8 @@ def test_rows_are_the_wrappers_in_order_with_their_docstrings():
     names = [row[0] for row in ext.FUNCTIONS]
     assert names == [n for n in qc.__all__ if n != "Column"]
     for name, *_, doc in ext.FUNCTIONS:
-        assert getattr(qc, name).__doc__ == doc, name
+        # compared as help() shows them: CPython 3.13 strips a docstring's indentation
+        assert inspect.cleandoc(getattr(qc, name).__doc__) == inspect.cleandoc(doc), name
 
 
 @pytest.mark.parametrize("name, argument, parameters, result", [

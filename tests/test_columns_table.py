@@ -131,9 +131,9 @@ def test_readme_api_table_is_current():
 # Rows of a document the table does not have: one per shape of row. They are never run,
 # only listed, so the compiled kernels need not exist.
 DUMMY_ROWS = (
-    ("pis_is_valid", "pis", "text", (), "bool", "Whether each PIS is valid."),
-    ("pis_format", "pis", "text", ("uf",), "text", "Each PIS formatted, in its state's way."),
-    ("pis_generate", "pis", "count", (), "text", "A Column of n random valid PIS."),
+    ("suframa_is_valid", "suframa", "text", (), "bool", "Whether each SUFRAMA is valid."),
+    ("suframa_format", "suframa", "text", ("uf",), "text", "Each SUFRAMA formatted, in its state's way."),
+    ("suframa_generate", "suframa", "count", (), "text", "A Column of n random valid SUFRAMA."),
 )
 
 _WITH_DUMMY_ROWS = """
@@ -163,7 +163,7 @@ def with_dummy_rows():
 @pytest.mark.parametrize("surface", SURFACES)
 def test_a_new_row_appears_on_each_surface(with_dummy_rows, surface):
     found, wanted = with_dummy_rows
-    if surface == "command-line" and "pis" not in found[surface]:
+    if surface == "command-line" and "suframa" not in found[surface]:
         pytest.xfail("the command line names its documents by hand until it is built from the table")
     assert found[surface] == wanted[surface]
-    assert any(name.startswith("pis") for name in found[surface])
+    assert any(name.startswith("suframa") for name in found[surface])

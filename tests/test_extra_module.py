@@ -22,6 +22,9 @@ HELPERS = {
     "telefone": ["kind", "state", "e164"], "processo": ["fields"],
 }
 COMMON = ["is_valid", "is_valid_strict", "format", "remove_symbols", "generate"]
+# The documents whose rule depends on the state, read under a `uf` as well.
+BY_STATE = ["ie"]
+
 # The payment documents, registered after the nine, each with its own parameters.
 PAYMENTS = {
     "chave_is_valid": "(chave)", "chave_is_valid_strict": "(chave)", "chave_format": "(chave)",
@@ -36,8 +39,9 @@ PAYMENTS = {
 
 
 def test_surface_is_the_documents_functions_in_order():
-    expected = [f"{d}_{op}" for d in DOCUMENTS for op in COMMON + HELPERS.get(d, [])]
+    expected = [f"{d}_{op}" for d in DOCUMENTS + BY_STATE for op in COMMON + HELPERS.get(d, [])]
     assert qx.__all__ == expected + list(PAYMENTS)
+    assert callable(qx._ie_shapes)  # the companions' helper, set but not exported
     assert not any(name in vars(qx) for name in quiva.__all__)  # State and the rest stay quiva's
 
 
@@ -46,6 +50,8 @@ def test_docstrings_and_signatures(name):
     function = getattr(qx, name)
     parameter = name.split("_")[0]
     signature = "()" if name.endswith("_generate") else f"({parameter})"
+    if parameter in BY_STATE:
+        signature = "(uf)" if name.endswith("_generate") else f"({parameter}, uf)"
     signature = PAYMENTS.get(name, signature)
     assert function.__text_signature__ == signature
     assert function.__doc__ and not function.__doc__.startswith(name)
@@ -132,10 +138,12 @@ def test_sub_interpreters_are_refused():
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [*paths, env.get("PYTHONPATH")]))
     done = subprocess.run([sys.executable, "-c", SUB_CHILD], env=env, capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines() == [
-        "refused|quiva_extra does not support sub-interpreters; import it in the main interpreter",
-        "main|works",
-    ]
+    # 3.12's _xxsubinterpreters makes only isolated interpreters, which CPython itself
+    # closes to a module that does not declare it supports them; the others are legacy
+    # ones, where quiva_extra refuses in its own words.
+    refusal = ("module quiva_extra does not support loading in subinterpreters" if sys.version_info[:2] == (3, 12)
+               else "quiva_extra does not support sub-interpreters; import it in the main interpreter")
+    assert done.stdout.splitlines() == ["refused|" + refusal, "main|works"]
 
 
 def one_round(i):
@@ -148,6 +156,8 @@ def one_round(i):
     assert type(qx.telefone_state(qx.telefone_generate())) is quiva.State
     assert qx.certidao_fields(qx.certidao_generate())["servico"] == 55
     assert qx.processo_fields(qx.processo_generate())["ano"] >= 2000
+    uf = quiva.all_states()[i % 27]
+    assert qx.ie_is_valid_strict(qx.ie_format(qx.ie_generate(uf), uf), uf) is None
 
 
 def test_threads_calling_at_once_get_valid_results():
@@ -198,6 +208,9 @@ LEAK_CALLS = [
     ("amount-type", lambda: qx.brcode_build("fulano@example.com", amount=1.5, name="A", city="B"), TypeError),
     ("keyword-only-missing", lambda: qx.brcode_build("fulano@example.com", name="A"), TypeError),
     ("brcode-error", lambda: qx.brcode_parse("000201"), ValueError),
+    ("uf-name", lambda: qx.ie_is_valid("110.042.490.114", "sp"), None),
+    ("uf-unknown", lambda: qx.ie_is_valid("110.042.490.114", "XX"), ValueError),
+    ("uf-type", lambda: qx.ie_is_valid("110.042.490.114", 25), TypeError),
 ]
 
 

@@ -31,6 +31,12 @@ REFUSED = {
     quiva_extra.placa_is_valid_strict: ["1", "AB12345", "ABC!234"],
     quiva_extra.telefone_is_valid_strict: ["1", "1098765432x", "10987654321", "11123456789"],
     quiva_extra.processo_is_valid_strict: ["1", "1" * 19 + "x", "1" * 20],
+    quiva_extra.chave_is_valid_strict: ["1", "3" * 43 + "!", "3" * 40 + " 3333", "00" + "1" * 42, "35" + "13" + "1" * 40,
+                                        "35" + "2001" + "1" * 38, "35200111222333000181" + "99" + "1" * 22,
+                                        "35200111222333000181" + "55" + "1" * 22],
+    quiva_extra.boleto_is_valid_strict: ["1", "2" * 43 + "x", "23793.38128 6007827137 2 0000000000000",
+                                         "8" + "0" * 43, "8" + "1" + "5" + "0" * 41, "0" * 47, "0" * 44],
+    quiva_extra.brcode_parse: ["1", "000201" + "6304ABCD", "0002016304" + "0000", "0002020101" + "6304" + "0000"],
 }
 
 
@@ -44,6 +50,12 @@ def test_quivas_texts_are_in_the_table(check):
         for raw in ("1", "24.681.357-1", "24681357!"):
             try:
                 quiva.rg_is_valid_strict(raw, state)
+            except ValueError as error:
+                assert key_of(str(error)) is not None, (raw, str(error))
+    for state in quiva.all_states():
+        for raw in ("1", "1" * 9, "1" * 13, "12.345.678-9", "1234567x9", "999999999"):
+            try:
+                quiva_extra.ie_is_valid_strict(raw, state)
             except ValueError as error:
                 assert key_of(str(error)) is not None, (raw, str(error))
 

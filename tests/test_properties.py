@@ -9,20 +9,14 @@ by a strategy does not depend on the function under test."""
 import string
 
 import pytest
-from hypothesis import HealthCheck, event, given, settings
+from hypothesis import event, given
 from hypothesis import strategies as st
 
 import quiva
 from quiva import Cep, Cnpj, CnpjKind, Cpf, EstablishmentType, FiscalRegion, PostalRegion, Rg, State
 
-# Fixed seed and no example database: a failure replays identically in CI.
-PROPERTY = settings(
-    max_examples=300,
-    derandomize=True,
-    database=None,
-    deadline=None,
-    suppress_health_check=[HealthCheck.too_slow, HealthCheck.filter_too_much, HealthCheck.data_too_large],
-)
+# The seed (fixed), the example database (none) and the number of examples come from
+# the hypothesis profile the test command selects (tests/conftest.py).
 
 CPF_MESSAGES = {
     "CPF must contain exactly 11 digits",
@@ -220,7 +214,6 @@ def strict_error(call, messages):
 # CPF
 
 
-@PROPERTY
 @given(CPF_TEXTS)
 def test_cpf_properties(text):
     valid = quiva.cpf_is_valid(text)
@@ -247,7 +240,6 @@ def test_cpf_properties(text):
         assert parsed.formatted() == formatted
 
 
-@PROPERTY
 @given(st.one_of(st.text(), noisy_text, shaped("###.###.###"), shaped("#########")))
 def test_cpf_check_digits_of_any_base(base):
     digits = ascii_digits(base)
@@ -263,7 +255,6 @@ def test_cpf_check_digits_of_any_base(base):
 # CNPJ
 
 
-@PROPERTY
 @given(CNPJ_TEXTS)
 def test_cnpj_properties(text):
     valid = quiva.cnpj_is_valid(text)
@@ -288,7 +279,6 @@ def test_cnpj_properties(text):
         assert parsed.formatted() == formatted
 
 
-@PROPERTY
 @given(st.one_of(st.text(), noisy_text, shaped("AA.AAA.AAA/AAAA"), shaped("AAAAAAAAAAAA")))
 def test_cnpj_check_digits_of_any_base(base):
     twelve = ascii_alnum_upper(base)
@@ -304,7 +294,6 @@ def test_cnpj_check_digits_of_any_base(base):
 # CEP
 
 
-@PROPERTY
 @given(CEP_TEXTS)
 def test_cep_properties(text):
     valid = quiva.cep_is_valid(text)
@@ -364,13 +353,11 @@ def check_rg(text, uf):
         assert check is None
 
 
-@PROPERTY
 @given(RG_SP_TEXTS)
 def test_rg_sp_properties(text):
     check_rg(text, State.SP)
 
 
-@PROPERTY
 @given(RG_OTHER_TEXTS, st.sampled_from(RG_UFS[1:]))
 def test_rg_other_uf_properties(text, uf):
     check_rg(text, uf)
@@ -503,7 +490,6 @@ def test_search_model_sees_the_whole_table():
     assert [m.ibge_code for m in quiva.municipio_search_by_name("")] == [code for code, _ in MUNICIPIOS]
 
 
-@PROPERTY
 @given(st.one_of(fragment_of_a_name(), straddling_two_names(), st.text(max_size=6), noisy_text))
 def test_search_by_name_matches_the_model(query):
     expected = model_search(query)

@@ -420,12 +420,12 @@ def test_json_schema_in_a_model_keeps_the_fields_own_words():
 
 # options, the exception, its text
 BAD_MARKERS = [
-    (("cpf",), {"uf": SP}, TypeError, "uf applies to Document('rg') only, not Document('cpf')"),
+    (("cpf",), {"uf": SP}, TypeError, "uf applies to Document('rg') and Document('ie') only, not Document('cpf')"),
     (("rg",), {}, TypeError, "Document('rg') needs uf, a quiva.State, not NoneType"),
     (("rg",), {"uf": "SP"}, TypeError, "Document('rg') needs uf, a quiva.State, not str"),
     (("rg",), {"uf": 25}, TypeError, "Document('rg') needs uf, a quiva.State, not int"),
-    (("CPF",), {}, ValueError, "kind must be 'cpf', 'cnpj', 'cep' or 'rg', not 'CPF'"),
-    (("pis",), {}, ValueError, "kind must be 'cpf', 'cnpj', 'cep' or 'rg', not 'pis'"),
+    (("CPF",), {}, ValueError, "kind must be one of 'cpf', 'cnpj', 'cep', 'pis', 'cnh', 'titulo', 'renavam', 'cns', 'certidao', 'placa', 'telefone', 'processo', 'chave', 'boleto', 'rg', 'ie', not 'CPF'"),
+    (("suframa",), {}, ValueError, "kind must be one of 'cpf', 'cnpj', 'cep', 'pis', 'cnh', 'titulo', 'renavam', 'cns', 'certidao', 'placa', 'telefone', 'processo', 'chave', 'boleto', 'rg', 'ie', not 'suframa'"),
     (("cpf",), {"output": "mask"}, ValueError, "output must be 'bare', 'formatted' or 'masked', not 'mask'"),
     (("cpf",), {"strict": "yes"}, TypeError, "strict must be a bool, not str"),
 ]
@@ -458,3 +458,104 @@ def test_marker_repr_and_equality():
 def test_importing_quiva_never_imports_pydantic():
     code = "import sys, quiva; assert 'pydantic' not in sys.modules and 'pydantic_core' not in sys.modules"
     subprocess.run([sys.executable, "-c", code], check=True)
+
+
+# quiva_extra's documents: one row each in quiva_pydantic's table; the field follows
+# quiva_extra's functions of the same document.
+EXTRA_KINDS = ["pis", "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone", "processo", "chave",
+               "boleto"]
+
+
+def extra_samples(kind, seed=5, count=20):
+    import quiva_extra
+
+    rng = random.Random(seed)
+    if kind == "boleto":
+        return ["00190000090222222222222222222170910000000010000", "836300000004150000482029601151234569789012345672"]
+    return [getattr(quiva_extra, f"{kind}_generate")() for _ in range(count)] if rng else []
+
+
+@pytest.mark.parametrize("kind", EXTRA_KINDS)
+def test_extra_documents_follow_quiva_extra(kind):
+    import quiva_extra
+    from quiva_messages import key_of
+
+    fmt = getattr(quiva_extra, f"{kind}_format")
+    bare_field, formatted_field, strict_field = adapter(kind), adapter(kind, output="formatted"), adapter(kind, strict=True)
+    rng = random.Random(9)
+    for value in extra_samples(kind):
+        written = fmt(value)
+        assert formatted_field.validate_python(f"  {written.lower()} ") == written
+        assert bare_field.validate_python(written) == bare_field.validate_python(value)
+        assert strict_field.validate_python(written) == bare_field.validate_python(value)
+        broken = value[:-1] + str((int(value[-1]) + rng.randrange(1, 10)) % 10)
+        if not getattr(quiva_extra, f"{kind}_is_valid")(broken):
+            error_type, message = error_of(lambda: bare_field.validate_python(broken))
+            assert error_type == f"{kind}_invalid" and key_of(message) is not None
+    for mode in ("validation", "serialization"):
+        schema = bare_field.json_schema(mode=mode)
+        assert schema["format"] == kind and re.fullmatch(schema["pattern"], schema["examples"][0])
+    schema = formatted_field.json_schema(mode="serialization")
+    assert re.fullmatch(schema["pattern"], schema["examples"][0])
+    with pytest.raises(ValueError, match="output 'masked' applies to"):
+        Document(kind, output="masked")
+
+
+@pytest.mark.parametrize("kind, raw, expected", [
+    ("telefone", "+55 (11) 91234-5678", "11912345678"),
+    ("telefone", "011 3123-4567", "1131234567"),
+    # The strict rules take the digits, but the lenient reading refuses the '/'.
+    ("telefone", "11/91234-5678", "Telefone contains invalid characters"),
+    ("placa", "abc-1234", "ABC1234"),
+    ("boleto", "00199100000000100000000002222222222222222217", "00190000090222222222222222222170910000000010000"),
+    ("renavam", "123", "RENAVAM must contain exactly 11 digits, or 9 for a code issued before 2013"),
+    ("pis", "262.63537.98-1", "PIS check digit is invalid"),
+], ids=lambda v: v if isinstance(v, str) and len(v) < 24 else None)
+def test_extra_lenient_examples(kind, raw, expected):
+    field = adapter(kind)
+    if is_error_text(expected):
+        assert error_of(lambda: field.validate_python(raw)) == (f"{kind}_invalid", expected)
+    else:
+        assert field.validate_python(raw) == expected
+
+
+@pytest.mark.parametrize("uf", list(quiva.all_states()), ids=quiva.state_abbreviation)
+def test_ie_by_state(uf):
+    import quiva_extra
+
+    abbreviation = quiva.state_abbreviation(uf)
+    field = adapter("ie", uf=abbreviation.lower(), output="formatted")
+    assert adapter("ie", uf=uf, output="formatted").validate_python is not None
+    for _ in range(5):
+        value = quiva_extra.ie_generate(uf)
+        assert field.validate_python(value) == quiva_extra.ie_format(value, uf)
+        assert adapter("ie", uf=uf, strict=True).validate_python(value) == quiva_extra.ie_remove_symbols(value, uf)
+    schema = field.json_schema(mode="serialization")
+    assert re.fullmatch(schema["pattern"], schema["examples"][0])
+    assert field.json_schema() == adapter("ie", uf=uf, output="formatted").json_schema()  # the same every time
+    assert error_of(lambda: adapter("ie", uf=uf).validate_python("ISENTO"))[0] == "ie_invalid"
+
+
+def test_extra_types_and_refusals():
+    import quiva_pydantic
+
+    names = ["PIS", "CNH", "TituloEleitor", "RENAVAM", "CNS", "Certidao", "Placa", "Telefone", "ProcessoCNJ",
+             "ChaveAcesso", "Boleto"]
+    for name, kind in zip(names, EXTRA_KINDS):
+        assert getattr(quiva_pydantic, name).__metadata__[0] == Document(kind)
+        assert name in quiva_pydantic.__all__
+
+    class Vehicle(BaseModel):
+        placa: quiva_pydantic.Placa
+        renavam: quiva_pydantic.RENAVAM
+
+    assert Vehicle(placa="abc 1d23", renavam="639884962").model_dump() == {"placa": "ABC1D23",
+                                                                           "renavam": "639884962"}
+    with pytest.raises(TypeError, match=r"Document\('ie'\) needs uf"):
+        Document("ie")
+    with pytest.raises(TypeError, match=r"Document\('ie'\) needs uf"):
+        Document("ie", uf="XX")
+    with pytest.raises(TypeError, match="uf applies to"):
+        Document("pis", uf=SP)
+    with pytest.raises(ValueError, match="kind must be one of"):
+        Document("cpff")

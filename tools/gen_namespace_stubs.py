@@ -24,7 +24,7 @@ _ITEM = {"bool": "Optional[bool]", "text": "Optional[str]", "code": "Optional[in
 # What a list or tuple of each first argument holds.
 _LIST = {"text": "_Texts", "code": "_Codes"}
 # The type of each parameter after the first, in the module-level functions.
-_PARAMETER = {"uf": "_Uf", "kind": "quiva.CnpjKind"}
+_PARAMETER = {"uf": "_Uf", "kind": "quiva.CnpjKind", "model": "int"}
 
 MODULE_PREAMBLE = '''\
 # A list or tuple in gives a list out; every other container (pandas, polars, pyarrow,

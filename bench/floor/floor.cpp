@@ -24,6 +24,8 @@ struct Argument<Untouched> {
 namespace {
 
 bool noop(Untouched) noexcept { return true; }
+// The floor of the functions that take a state as well, ie_is_valid(ie, uf).
+bool noop2(Untouched, Untouched) noexcept { return true; }
 // The argument has been converted to UTF-8 by quiva's own converter before it arrives.
 bool noop_utf8(std::string_view) noexcept { return true; }
 
@@ -35,11 +37,13 @@ PyObject* noop_o(PyObject*, PyObject*) noexcept {
 
 constexpr Signature NOOP = function_signature("noop", "x");
 constexpr Signature NOOP_UTF8 = function_signature("noop_utf8", "x");
+constexpr Signature NOOP2 = function_signature("noop2", "x", "uf");
 
 PyMethodDef FUNCTIONS[] = {
     function<NOOP, &noop>("noop(x)\n--\n\nReturn True without touching the argument."),
     function<NOOP_UTF8, &noop_utf8>(
         "noop_utf8(x)\n--\n\nConvert the str argument to UTF-8 as quiva does, then return True."),
+    function<NOOP2, &noop2>("noop2(x, uf)\n--\n\nReturn True without touching either argument."),
     {"noop_o", noop_o, METH_O, "noop_o(x)\n--\n\nReturn True: a METH_O call, with no argument parsing."},
     {},
 };

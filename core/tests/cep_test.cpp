@@ -339,8 +339,11 @@ TEST(CepGenerate, StateDrawsStayInsideTheState) {
     SCOPED_TRACE(state.abbreviation());
     const auto segments = state_cep_ranges(state);
     std::vector<bool> reached(segments.size(), false);
+    // Which segments a hundred draws reach is a matter of luck (GO's first is 6% of the
+    // state): a fixed seed per state makes the coverage check below reproducible.
+    RandomSource source = RandomSource::from_seed(0xCE9 + state.index());
     for (int i = 0; i < DRAWS; ++i) {
-      const Cep cep = generate_for_state(state);
+      const Cep cep = generate_for_state_from(source, state);
       ASSERT_TRUE(inside(segments, cep.value())) << cep.as_str();
       EXPECT_EQ(cep.state(), state) << cep.as_str();
       if (state == State::AM) {

@@ -12,7 +12,8 @@ TEST(State, FromAbbreviationFoldsAsciiCaseOnly) {
     SCOPED_TRACE(text);
     EXPECT_EQ(State::from_abbreviation(text), State(State::SP));
   }
-  for (const char* text : {"", "S", "SPX", " SP", "SP ", "XX", "São", "\xC3\xA3"}) {
+  // The letters next to A-Z and a-z in ASCII, where a table of letter pairs would end.
+  for (const char* text : {"", "S", "SPX", " SP", "SP ", "XX", "São", "\xC3\xA3", "@P", "[P", "S`", "S{", "s\x7f"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(State::from_abbreviation(text), std::nullopt);
   }

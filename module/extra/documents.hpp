@@ -10,6 +10,7 @@ namespace quiva::py {
 
 extern const std::span<const Entry> PIS_NAMES, CNH_NAMES, TITULO_NAMES, RENAVAM_NAMES,
     CNS_NAMES, CERTIDAO_NAMES, PLACA_NAMES, TELEFONE_NAMES, PROCESSO_NAMES;
+extern const std::span<const Entry> IE_NAMES;
 // The payment documents.
 extern const std::span<const Entry> CHAVE_NAMES;
 extern const std::span<const Entry> BOLETO_NAMES;

@@ -14,6 +14,7 @@ int execute(PyObject* module) {
   const std::span<const Entry> groups[] = {
       PIS_NAMES, CNH_NAMES,   TITULO_NAMES,   RENAVAM_NAMES,  CNS_NAMES,
       CERTIDAO_NAMES, PLACA_NAMES, TELEFONE_NAMES, PROCESSO_NAMES,
+      IE_NAMES,
       CHAVE_NAMES,
       BOLETO_NAMES,
       PIX_NAMES,

@@ -1,5 +1,7 @@
 #include "module/frame/arguments.hpp"
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 namespace quiva::py {
@@ -127,6 +129,34 @@ bool Argument<std::uint32_t>::load(PyObject* object) {
   }
   value = static_cast<std::uint32_t>(*read);
   return true;
+}
+
+std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME_BUFFER>& buffer) noexcept {
+  const Py_ssize_t length = PyUnicode_GetLength(text);
+  if (length < 0 || length > static_cast<Py_ssize_t>(NAME_BUFFER)) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_ReadChar(text, i);
+    if (c > 127) {  // and the error value (Py_UCS4)-1, with its error cleared
+      PyErr_Clear();
+      return std::nullopt;
+    }
+    buffer[static_cast<std::size_t>(i)] = static_cast<char>(c);
+  }
+  return std::string_view(buffer.data(), static_cast<std::size_t>(length));
+}
+
+void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept {
+  if (PyUnicode_Check(object)) {
+    PyErr_Format(PyExc_ValueError, "%R is not a %s", object, cls.name());
+    return;
+  }
+  // The class's name and the str the argument may also be, in the one wrong-type text.
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%s' or 'str", cls.name());
+  raise_wrong_type(object, expected);
 }
 
 }  // namespace quiva::py

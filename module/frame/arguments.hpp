@@ -127,6 +127,55 @@ struct Argument<E> {
   E value = enum_from_index<E>(0);
 };
 
+// An enumeration argument that may also be given by name (uf=State.SP or uf="sp"): what
+// a core operation taking `E` is wrapped with where the name is the form people hold, as
+// a column of abbreviations. The class reads its own names: PyClassOf<E>::from_name.
+template <class E>
+concept NamedEnumeration = Enumeration<E> && requires(std::string_view name) {
+  { PyClassOf<E>::from_name(name) } -> std::same_as<std::optional<E>>;
+};
+
+template <NamedEnumeration E>
+struct OrName {
+  E value;
+};
+
+// A short str read in place as ASCII into `buffer`: a name is a few letters, and the
+// call that takes one should not pay for a UTF-8 copy of it. Nothing for a longer str
+// or one with other characters (and then no error is set).
+inline constexpr std::size_t NAME_BUFFER = 16;  // longer than any variant's name
+std::optional<std::string_view> ascii_name(PyObject* text, std::array<char, NAME_BUFFER>& buffer) noexcept;
+
+// TypeError "'<type>' object is not an instance of '<Class>' or 'str'", or the
+// ValueError "'<name>' is not a <Class>" for a str that names no variant.
+void raise_not_enum_or_name(const EnumClass& cls, PyObject* object) noexcept;
+
+template <NamedEnumeration E>
+struct Argument<OrName<E>> {
+  bool load(PyObject* object) {
+    EnumClass& cls = PyClassOf<E>::cls();
+    PyObject* type = cls.type();
+    if (type == nullptr) return false;
+    if (PyObject_TypeCheck(object, reinterpret_cast<PyTypeObject*>(type))) {
+      value = enum_from_index<E>(reinterpret_cast<EnumObject*>(object)->index);
+      return true;
+    }
+    if (PyUnicode_Check(object)) {
+      std::array<char, NAME_BUFFER> buffer{};
+      if (const auto name = ascii_name(object, buffer)) {
+        if (const std::optional<E> found = PyClassOf<E>::from_name(*name)) {
+          value = *found;
+          return true;
+        }
+      }
+    }
+    raise_not_enum_or_name(cls, object);
+    return false;
+  }
+  [[nodiscard]] OrName<E> get() const noexcept { return {value}; }
+  E value = enum_from_index<E>(0);
+};
+
 // The parameter types of a callable (a function pointer or a member pointer, whose
 // object is then the first parameter).
 template <class F>

@@ -8,8 +8,10 @@
 namespace quiva::py {
 namespace {
 
-// Appends `name` to the module's __all__ (creating it on first use) and sets it.
+// Appends `name` to the module's __all__ (creating it on first use) and sets it; a
+// private name (a leading underscore, a helper of the companions) is set only.
 bool register_name(PyObject* module, PyObject* name, PyObject* object) {
+  if (PyUnicode_ReadChar(name, 0) == '_') return PyObject_SetAttr(module, name, object) == 0;
   Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
   if (!all) {
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;

@@ -1,128 +1,109 @@
 """Commands of the ``quiva`` command line.
 
     quiva check KIND FILE --column NAME [--strict] [--uf UF | --uf-column NAME]
-                [--invalid-out PATH] [--fail-on-invalid]
-    quiva format KIND FILE --column NAME -o OUT [--invalid keep|null] [--uf ... ]
-    quiva generate KIND -n N [-o OUT] [--uf UF] [--cnpj-kind numeric|alphanumeric]
+                [--invalid-out PATH] [--fail-on-invalid] [--json]
+    quiva format KIND FILE --column NAME -o OUT [--unformattable keep|null]
+                [--invalid keep|null|error] [--uf ... ] [--json]
+    quiva municipio FILE --column NAME (--uf UF | --uf-column NAME) -o OUT
+                [--code-column NAME] [--unmatched-out PATH] [--json]
+    quiva generate KIND -n N [-o OUT] [--uf UF] [--region REGION] [--cnpj-kind ...]
+
+CSV inputs: [--delimiter C] [--quote C] [--encoding E] [--header | --no-header]; CSV
+outputs keep the input's dialect unless [--out-delimiter C] [--out-encoding E].
 
 Exit codes: 0 done; 1 ``check --fail-on-invalid`` found invalid rows; 2 a mistake in the
 command or its input, reported in one line on standard error.
+
+Only click, quiva and the column-function table are imported here; a command imports
+pyarrow and rich when it runs, so ``--help`` and ``--version`` start fast.
 """
 
 import os
 import signal
 import sys
-import time
 from typing import Any, Callable, List, Optional
 
 import click
-import pyarrow as pa
-import pyarrow.compute as pc
-from rich.console import Console
-from rich.markup import escape
-from rich.progress import (
-    BarColumn,
-    DownloadColumn,
-    Progress,
-    TextColumn,
-    TimeRemainingColumn,
-    TransferSpeedColumn,
+
+from quiva_cli.params import (
+    KINDS,
+    DelimiterType,
+    EncodingType,
+    FiscalRegionType,
+    KindType,
+    Problem,
+    StateType,
 )
-from rich.table import Table
 
-import quiva
-import quiva_columns
-from quiva_cli.files import Problem, Sink, Source, format_of, refuse_overwriting
-
-KINDS = ("cpf", "cnpj", "cep", "rg")
-GENERATE_BATCH = 1 << 20
-
-def _state(abbreviation: str) -> Any:
-    state = quiva.state_from_abbreviation(abbreviation)
-    if state is None:
-        accepted = ", ".join(quiva.state_abbreviation(s) for s in quiva.all_states())
-        raise Problem(f"unknown state '{abbreviation}' for --uf (accepted: {accepted})")
-    return state
-
-
-def _uf_columns(kind: str, uf: Optional[str], uf_column: Optional[str]) -> List[str]:
-    if kind != "rg":
-        if uf is not None or uf_column is not None:
-            raise Problem(f"--uf and --uf-column apply to rg only, not {kind}")
-        return []
-    if (uf is None) == (uf_column is None):
-        raise Problem("rg needs the issuing state: give either --uf UF or --uf-column NAME")
-    return [uf_column] if uf_column is not None else []
-
-
-def _caller(
-    function: Callable[..., Any], column: str, uf: Optional[str], uf_column: Optional[str]
-) -> Callable[[pa.RecordBatch], pa.Array]:
-    """The call of a column function on one batch (with its state, for RG)."""
-    state = _state(uf) if uf is not None else None
-
-    def call(batch: pa.RecordBatch) -> pa.Array:
-        values = _no_value(batch.column(column))
-        if state is not None:
-            result = function(values, state)
-        elif uf_column is not None:
-            result = function(values, _no_value(batch.column(uf_column)))
-        else:
-            result = function(values)
-        return result if isinstance(result, pa.Array) else pa.array(result)
-
-    return call
-
-
-def _no_value(values: pa.Array) -> pa.Array:
-    """The text of a column with every empty text made a null: in every format, an empty
-    value is no value (CSV cannot keep the two apart once written)."""
-    # Parquet writers often store repetitive text dictionary-encoded (pandas categories).
-    if pa.types.is_dictionary(values.type):
-        values = values.cast(values.type.value_type)
-    empty = pc.equal(values, pa.scalar("", values.type))
-    if pc.any(empty).as_py():
-        if values.type == pa.string_view():  # if_else has no kernel for views
-            values = values.cast(pa.string())
-        values = pc.if_else(empty, pa.scalar(None, values.type), values)
-    return values
-
-
-def _progress(err: Console, total: Optional[int]) -> Progress:
-    columns: List[Any] = [TextColumn("[progress.description]{task.description}"), BarColumn()]
-    columns += [DownloadColumn(), TransferSpeedColumn()]
-    if total is not None:
-        columns.append(TimeRemainingColumn())
-    # Only a person at a terminal sees a bar; logs and pipes get nothing (not even the
-    # blank line an older rich ends a disabled bar with, hence the quiet console).
-    shown = err.is_terminal
-    return Progress(*columns, console=err if shown else Console(quiet=True), disable=not shown, transient=False)
-
-
-def _err() -> Console:
-    return Console(stderr=True)
-
-
-def _version() -> str:
+def _show_version(context: click.Context, param: click.Parameter, value: bool) -> None:
+    # Asked of the package metadata only for --version: reading it is a large part of
+    # the command line's start-up otherwise.
+    if not value or context.resilient_parsing:
+        return
     from importlib.metadata import PackageNotFoundError, version
 
     try:
-        return version("quiva")
+        found = version("quiva")
     except PackageNotFoundError:  # run from a source tree
-        return "(not installed)"
+        found = "(not installed)"
+    click.echo(f"quiva {found}")
+    context.exit()
 
 
-@click.group(context_settings={"help_option_names": ["-h", "--help"]})
-@click.version_option(version=_version(), message="quiva %(version)s")
+@click.group(context_settings={"help_option_names": ["-h", "--help"]},
+             epilog=f"KIND is one of: {', '.join(KINDS)}.")
+@click.option("--version", is_flag=True, expose_value=False, is_eager=True, callback=_show_version,
+              help="Show the version and exit.")
 def cli() -> None:
-    """Check, format and generate Brazilian documents (CPF, CNPJ, CEP, RG) in CSV,
-    Parquet and JSON lines files."""
+    """Check, format and generate Brazilian documents (CPF, CNPJ, CEP, RG), and match
+    municipality names to their IBGE codes, in CSV, Parquet and JSON lines files."""
 
 
-_kind = click.argument("kind", type=click.Choice(KINDS), metavar="KIND")
-_column = click.option("--column", "-c", required=True, metavar="NAME", help="The column holding the documents.")
-_uf = click.option("--uf", metavar="UF", help="RG only: the issuing state of every row (e.g. SP).")
-_uf_column = click.option("--uf-column", metavar="NAME", help="RG only: the column holding each row's issuing state.")
+_kind = click.argument("kind", type=KindType(), metavar="KIND")
+_column = click.option("--column", "-c", required=True, metavar="NAME",
+                       help="The column holding the documents (a name, or a 1-based position).")
+# The kinds whose rules depend on the issuing state.
+_UF_KINDS = " and ".join(kind.document.upper() for kind in KINDS.values() if kind.takes_uf)
+_uf = click.option("--uf", type=StateType(), metavar="UF", help=f"{_UF_KINDS} only: the issuing state of every row (e.g. SP).")
+_uf_column = click.option("--uf-column", metavar="NAME", help=f"{_UF_KINDS} only: the column holding each row's issuing state.")
+_json = click.option("--json", "as_json", is_flag=True, help="Print the summary as one JSON object instead of a table.")
+
+
+def _csv_input(command: Callable[..., Any]) -> Callable[..., Any]:
+    """The options that say how a CSV input is written (sniffed when not given)."""
+    options = [
+        click.option("--delimiter", type=DelimiterType(), metavar="C",
+                     help="CSV: the delimiter (',' ';' tab '|'; sniffed when not given)."),
+        click.option("--quote", type=DelimiterType(), metavar="C", help="CSV: the quote character (default '\"')."),
+        click.option("--encoding", type=EncodingType(), metavar="E",
+                     help="CSV: the encoding (utf-8, latin-1, cp1252, utf-8-sig, any Python codec; default utf-8, "
+                          "a byte-order mark is detected)."),
+        click.option("--header/--no-header", default=None,
+                     help="CSV: whether the first row names the columns (sniffed when not given); "
+                          "without one, name columns by position (--column 3)."),
+    ]
+    for option in reversed(options):
+        command = option(command)
+    return command
+
+
+def _csv_output(command: Callable[..., Any]) -> Callable[..., Any]:
+    """The options that change how a CSV output is written (by default as its input)."""
+    command = click.option("--out-encoding", type=EncodingType(), metavar="E",
+                           help="CSV output: its encoding (default: the input's).")(command)
+    return click.option("--out-delimiter", type=DelimiterType(), metavar="C",
+                        help="CSV output: its delimiter (default: the input's).")(command)
+
+
+def _csv_options(delimiter: Optional[str], quote: Optional[str], encoding: Optional[str], header: Optional[bool]) -> Any:
+    from quiva_cli.files import CsvOptions
+
+    return CsvOptions(delimiter, quote, header, encoding)
+
+
+def _exit(code: int) -> None:
+    if code:
+        raise SystemExit(code)
 
 
 @cli.command()
@@ -134,65 +115,23 @@ _uf_column = click.option("--uf-column", metavar="NAME", help="RG only: the colu
 @_uf_column
 @click.option("--invalid-out", metavar="PATH", help="Write the invalid rows (whole rows) to PATH, in FILE's format.")
 @click.option("--fail-on-invalid", is_flag=True, help="Exit with status 1 when any row is invalid.")
-def check(
-    kind: str,
-    file: str,
-    column: str,
-    strict: bool,
-    uf: Optional[str],
-    uf_column: Optional[str],
-    invalid_out: Optional[str],
-    fail_on_invalid: bool,
-) -> None:
-    """Count the valid, invalid and null documents of KIND (cpf, cnpj, cep, rg) in the
-    column NAME of FILE (.csv, .parquet, .jsonl; '-' reads CSV from standard input)."""
-    extra = _uf_columns(kind, uf, uf_column)
+@_json
+@_csv_input
+@_csv_output
+def check(kind: Any, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
+          invalid_out: Optional[str], fail_on_invalid: bool, as_json: bool, delimiter: Optional[str],
+          quote: Optional[str], encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
+          out_encoding: Optional[str]) -> None:
+    """Count the valid, invalid and null documents of KIND in the column NAME of FILE
+    (.csv, .parquet, .jsonl; '-' reads CSV from standard input)."""
     if invalid_out == "-":
         raise Problem("--invalid-out needs a file: standard output carries the summary")
-    out_format = format_of(invalid_out) if invalid_out else None
-    refuse_overwriting([file], [invalid_out] if invalid_out else [])
-    function = getattr(quiva_columns, f"{kind}_is_valid_strict" if strict else f"{kind}_is_valid")
-    call = _caller(function, column, uf, uf_column)
-    source = Source(file, [column, *extra], only_wanted=invalid_out is None)
-    sink = Sink(invalid_out, out_format, source.schema) if invalid_out and out_format else None
-    rows = valid = nulls = 0
-    started = time.perf_counter()
-    err = _err()
-    try:
-        with _progress(err, source.total_bytes) as progress:
-            task = progress.add_task(f"checking {kind}", total=source.total_bytes)
-            for batch, done in source.batches():
-                result = call(batch)
-                rows += len(result)
-                nulls += result.null_count
-                batch_valid = pc.sum(result).as_py() or 0
-                valid += batch_valid
-                if sink is not None and batch_valid + result.null_count < len(result):
-                    sink.write(batch.filter(pc.invert(result)))
-                progress.update(task, completed=done)
-        elapsed = time.perf_counter() - started
-        invalid = rows - valid - nulls
-        # The summary is drawn before the invalid rows are committed, so nothing can fail
-        # once they are.
-        title = f"quiva check {kind} {file} --column {column}" + (" --strict" if strict else "")
-        table = Table(title=escape(title))
-        for name in ("rows", "valid", "invalid", "null", "rows/s"):
-            table.add_column(name, justify="right")
-        rate = rows / elapsed if elapsed > 0 else float(rows)
-        table.add_row(f"{rows:,}", f"{valid:,}", f"{invalid:,}", f"{nulls:,}", f"{rate:,.0f}")
-        out = Console(soft_wrap=True)
-        with out.capture() as summary:
-            out.print(table)
-        if sink is not None:
-            sink.commit()
-    except BaseException:
-        if sink is not None:
-            sink.abort()
-        raise
-    sys.stdout.write(summary.get())
-    sys.stdout.flush()
-    if fail_on_invalid and invalid:
-        raise SystemExit(1)
+    from quiva_cli import run
+
+    out = run.Output(invalid_out, out_delimiter, out_encoding) if invalid_out else None
+    title = f"quiva check {kind.document} {file} --column {column}" + (" --strict" if strict else "")
+    _exit(run.check(kind, file, column, strict, uf, uf_column, out, fail_on_invalid, as_json,
+                    _csv_options(delimiter, quote, encoding, header), title))
 
 
 @cli.command(name="format")
@@ -200,109 +139,83 @@ def check(
 @click.argument("file", metavar="FILE")
 @_column
 @click.option("--output", "-o", required=True, metavar="OUT", help="Where to write the copy (format by extension; '-' for CSV on standard output).")
-@click.option(
-    "--invalid",
-    type=click.Choice(("keep", "null")),
-    default="keep",
-    show_default=True,
-    help="What becomes of a value that cannot be formatted.",
-)
+@click.option("--unformattable", type=click.Choice(("keep", "null")), default="keep", show_default=True,
+              help="What becomes of a value of the wrong shape, which cannot be formatted.")
+@click.option("--invalid", type=click.Choice(("keep", "null", "error")), default="keep", show_default=True,
+              help="What becomes of a value that can be formatted but is not valid (its check digits): "
+                   "written formatted, written null, or an error that writes nothing.")
 @_uf
 @_uf_column
-def format_command(
-    kind: str,
-    file: str,
-    column: str,
-    output: str,
-    invalid: str,
-    uf: Optional[str],
-    uf_column: Optional[str],
-) -> None:
-    """Write a copy of FILE with the column NAME of KIND (cpf, cnpj, cep, rg) formatted."""
-    extra = _uf_columns(kind, uf, uf_column)
-    call = _caller(getattr(quiva_columns, f"{kind}_format"), column, uf, uf_column)
-    out_format = format_of(output)
-    refuse_overwriting([file], [output])
-    source = Source(file, [column, *extra], only_wanted=False)
-    index = source.schema.get_field_index(column)
-    schema = source.schema.set(index, pa.field(column, pa.string()))
-    sink = Sink(output, out_format, schema)
-    err = _err()
-    try:
-        with _progress(err, source.total_bytes) as progress:
-            task = progress.add_task(f"formatting {kind}", total=source.total_bytes)
-            for batch, done in source.batches():
-                values = batch.column(index).cast(pa.string())
-                formatted = call(batch)
-                if invalid == "keep":
-                    formatted = pc.coalesce(formatted, values)
-                sink.write(batch.set_column(index, pa.field(column, pa.string()), formatted))
-                progress.update(task, completed=done)
-        sink.commit()
-    except BaseException:
-        sink.abort()
-        raise
+@_json
+@_csv_input
+@_csv_output
+def format_command(kind: Any, file: str, column: str, output: str, unformattable: str, invalid: str, uf: Any,
+                   uf_column: Optional[str], as_json: bool, delimiter: Optional[str], quote: Optional[str],
+                   encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
+                   out_encoding: Optional[str]) -> None:
+    """Write a copy of FILE with the column NAME of KIND formatted, and count its valid,
+    invalid and null documents."""
+    from quiva_cli import run
+
+    title = f"quiva format {kind.document} {file} --column {column}"
+    _exit(run.format_(kind, file, column, run.Output(output, out_delimiter, out_encoding), unformattable, invalid,
+                      uf, uf_column, as_json, _csv_options(delimiter, quote, encoding, header), title))
 
 
-def _generator(kind: str, uf: Optional[str], cnpj_kind: str) -> Callable[[int], pa.Array]:
-    if kind != "rg" and uf is not None:
-        raise Problem(f"--uf applies to rg only, not {kind}")
-    if kind == "cpf":
-        make: Callable[[int], Any] = quiva_columns.cpf_generate
-    elif kind == "cep":
-        make = quiva_columns.cep_generate
-    elif kind == "cnpj":
-        variant = getattr(quiva.CnpjKind, cnpj_kind.capitalize())
-        make = lambda n: quiva_columns.cnpj_generate(n, variant)  # noqa: E731
-    else:
-        if uf is None:
-            raise Problem("rg needs the issuing state: give --uf UF")
-        state = _state(uf)
-        try:
-            quiva.rg_generate(state)
-        except ValueError as error:  # a state whose RG has no known check rule
-            raise Problem(f"cannot generate RG for {uf.upper()}: {error}") from None
-        # No column generator for RG: the scalar one, a batch at a time.
-        make = lambda n: [quiva.rg_generate(state) for _ in range(n)]  # noqa: E731
+@cli.command()
+@click.argument("file", metavar="FILE")
+@click.option("--column", "-c", required=True, metavar="NAME",
+              help="The column holding the municipality names (a name, or a 1-based position).")
+@click.option("--uf", type=StateType(), metavar="UF", help="The state of every name (e.g. SP).")
+@click.option("--uf-column", metavar="NAME", help="The column holding each name's state abbreviation.")
+@click.option("--output", "-o", required=True, metavar="OUT", help="Where to write the copy with the codes (format by extension; '-' for CSV on standard output).")
+@click.option("--code-column", default="ibge_code", show_default=True, metavar="NAME", help="The name of the added column of IBGE codes.")
+@click.option("--unmatched-out", metavar="PATH", help="Write the rows whose name matched no municipality to PATH.")
+@_json
+@_csv_input
+@_csv_output
+def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output: str, code_column: str,
+              unmatched_out: Optional[str], as_json: bool, delimiter: Optional[str], quote: Optional[str],
+              encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
+              out_encoding: Optional[str]) -> None:
+    """Write a copy of FILE with each municipality name of column NAME given its IBGE
+    code (accents, case, hyphens and apostrophes aside; null when nothing matches), and
+    count the matched, unmatched and null names."""
+    if unmatched_out == "-":
+        raise Problem("--unmatched-out needs a file")
+    from quiva_cli import run
 
-    def generate(n: int) -> pa.Array:
-        values = make(n)
-        if isinstance(values, pa.Array):
-            return values
-        if isinstance(values, list):
-            return pa.array(values, pa.string())
-        return pa.array(values)
-
-    return generate
+    title = f"quiva municipio {file} --column {column}"
+    unmatched = run.Output(unmatched_out, out_delimiter, out_encoding) if unmatched_out else None
+    _exit(run.municipio(file, column, uf, uf_column, run.Output(output, out_delimiter, out_encoding), code_column,
+                        unmatched, as_json, _csv_options(delimiter, quote, encoding, header), title))
 
 
 @cli.command()
 @_kind
 @click.option("-n", "count", required=True, type=click.IntRange(min=0), metavar="N", help="How many values.")
 @click.option("--output", "-o", default="-", show_default=True, metavar="OUT", help="Where to write (.csv, .parquet, .jsonl; '-' for CSV on standard output).")
-@click.option("--uf", metavar="UF", help="RG only: the issuing state.")
+@click.option("--uf", type=StateType(), metavar="UF", help="RG: the issuing state; CEP: a state whose range the CEPs fall in.")
+@click.option("--region", type=FiscalRegionType(), metavar="REGION",
+              help="CPF only: the fiscal region (a quiva.FiscalRegion name: Sp, Rs, DfGoMsMtTo, ...).")
 @click.option(
     "--cnpj-kind",
     type=click.Choice(("numeric", "alphanumeric")),
-    default="numeric",
-    show_default=True,
-    help="CNPJ only: the kind of CNPJ.",
+    default=None,
+    help="CNPJ only: the kind of CNPJ (default: numeric).",
 )
-def generate(kind: str, count: int, output: str, uf: Optional[str], cnpj_kind: str) -> None:
-    """Write N random valid values of KIND (cpf, cnpj, cep, rg) in a column named KIND."""
-    make = _generator(kind, uf, cnpj_kind)
-    schema = pa.schema([(kind, pa.string())])
-    sink = Sink(output, format_of(output), schema)
-    try:
-        left = count
-        while left > 0:
-            n = min(left, GENERATE_BATCH)
-            sink.write(pa.record_batch([make(n)], schema=schema))
-            left -= n
-        sink.commit()
-    except BaseException:
-        sink.abort()
-        raise
+@click.option("--json", "as_json", is_flag=True, help="Writing to a file: print the summary as JSON.")
+def generate(kind: Any, count: int, output: str, uf: Any, region: Any, cnpj_kind: Optional[str], as_json: bool) -> None:
+    """Write N random valid values of KIND in a column named KIND."""
+    if cnpj_kind is not None and kind.document != "cnpj":
+        raise Problem(f"--cnpj-kind applies to cnpj only, not {kind.document}")
+    from quiva_cli import run
+
+    options = {"uf": uf, "region": region}
+    if cnpj_kind is not None:
+        options["cnpj_kind"] = cnpj_kind
+    title = f"quiva generate {kind.document} -n {count}"
+    _exit(run.generate(kind.document, count, run.Output(output, None, None), options, as_json, title))
 
 
 def main(argv: Optional[List[str]] = None) -> int:

@@ -40,6 +40,78 @@ __all__ = [
     "cpf_generate",
     "cnpj_generate",
     "cep_generate",
+    "pis_is_valid",
+    "pis_is_valid_strict",
+    "pis_format",
+    "pis_remove_symbols",
+    "cnh_is_valid",
+    "cnh_is_valid_strict",
+    "cnh_format",
+    "cnh_remove_symbols",
+    "titulo_is_valid",
+    "titulo_is_valid_strict",
+    "titulo_format",
+    "titulo_remove_symbols",
+    "renavam_is_valid",
+    "renavam_is_valid_strict",
+    "renavam_format",
+    "renavam_remove_symbols",
+    "cns_is_valid",
+    "cns_is_valid_strict",
+    "cns_format",
+    "cns_remove_symbols",
+    "certidao_is_valid",
+    "certidao_is_valid_strict",
+    "certidao_format",
+    "certidao_remove_symbols",
+    "placa_is_valid",
+    "placa_is_valid_strict",
+    "placa_format",
+    "placa_remove_symbols",
+    "telefone_is_valid",
+    "telefone_is_valid_strict",
+    "telefone_format",
+    "telefone_remove_symbols",
+    "processo_is_valid",
+    "processo_is_valid_strict",
+    "processo_format",
+    "processo_remove_symbols",
+    "chave_is_valid",
+    "chave_is_valid_strict",
+    "chave_format",
+    "chave_remove_symbols",
+    "boleto_is_valid",
+    "boleto_is_valid_strict",
+    "boleto_format",
+    "boleto_remove_symbols",
+    "ie_is_valid",
+    "ie_is_valid_strict",
+    "ie_format",
+    "ie_remove_symbols",
+    "titulo_uf",
+    "cns_kind",
+    "placa_kind",
+    "placa_to_mercosul",
+    "telefone_kind",
+    "telefone_state",
+    "telefone_e164",
+    "boleto_to_barcode",
+    "boleto_to_linha",
+    "pix_key_is_valid",
+    "pix_key_kind",
+    "pix_key_normalize",
+    "brcode_is_valid",
+    "pis_generate",
+    "cnh_generate",
+    "titulo_generate",
+    "renavam_generate",
+    "cns_generate",
+    "certidao_generate",
+    "placa_generate",
+    "telefone_generate",
+    "processo_generate",
+    "chave_generate",
+    "ie_generate",
 ]
 
 @overload
@@ -167,3 +239,357 @@ def cnpj_generate(n: int, kind: quiva.CnpjKind) -> Column:
     """A Column of n random valid CNPJs of the given kind, drawn like quiva.cnpj_generate."""
 def cep_generate(n: int) -> Column:
     """A Column of n random valid CEPs (8 digits), drawn like quiva.cep_generate."""
+@overload
+def pis_is_valid(piss: _Texts) -> List[Optional[bool]]: ...
+@overload
+def pis_is_valid(piss: Any) -> Any:
+    """Whether each PIS is valid, read leniently (symbols ignored), as quiva_extra.pis_is_valid."""
+@overload
+def pis_is_valid_strict(piss: _Texts) -> List[Optional[bool]]: ...
+@overload
+def pis_is_valid_strict(piss: Any) -> Any:
+    """Whether each PIS is valid in one of its exact written forms: True where quiva_extra.pis_is_valid_strict returns None."""
+@overload
+def pis_format(piss: _Texts) -> List[Optional[str]]: ...
+@overload
+def pis_format(piss: Any) -> Any:
+    """Each PIS in its formatted form, as quiva_extra.pis_format; null where that gives None."""
+@overload
+def pis_remove_symbols(piss: _Texts) -> List[Optional[str]]: ...
+@overload
+def pis_remove_symbols(piss: Any) -> Any:
+    """Each PIS with everything but its characters removed, as quiva_extra.pis_remove_symbols."""
+@overload
+def cnh_is_valid(cnhs: _Texts) -> List[Optional[bool]]: ...
+@overload
+def cnh_is_valid(cnhs: Any) -> Any:
+    """Whether each CNH is valid, read leniently (symbols ignored), as quiva_extra.cnh_is_valid."""
+@overload
+def cnh_is_valid_strict(cnhs: _Texts) -> List[Optional[bool]]: ...
+@overload
+def cnh_is_valid_strict(cnhs: Any) -> Any:
+    """Whether each CNH is valid in one of its exact written forms: True where quiva_extra.cnh_is_valid_strict returns None."""
+@overload
+def cnh_format(cnhs: _Texts) -> List[Optional[str]]: ...
+@overload
+def cnh_format(cnhs: Any) -> Any:
+    """Each CNH in its formatted form, as quiva_extra.cnh_format; null where that gives None."""
+@overload
+def cnh_remove_symbols(cnhs: _Texts) -> List[Optional[str]]: ...
+@overload
+def cnh_remove_symbols(cnhs: Any) -> Any:
+    """Each CNH with everything but its characters removed, as quiva_extra.cnh_remove_symbols."""
+@overload
+def titulo_is_valid(titulos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def titulo_is_valid(titulos: Any) -> Any:
+    """Whether each título de eleitor is valid, read leniently (symbols ignored), as quiva_extra.titulo_is_valid."""
+@overload
+def titulo_is_valid_strict(titulos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def titulo_is_valid_strict(titulos: Any) -> Any:
+    """Whether each título de eleitor is valid in one of its exact written forms: True where quiva_extra.titulo_is_valid_strict returns None."""
+@overload
+def titulo_format(titulos: _Texts) -> List[Optional[str]]: ...
+@overload
+def titulo_format(titulos: Any) -> Any:
+    """Each título de eleitor in its formatted form, as quiva_extra.titulo_format; null where that gives None."""
+@overload
+def titulo_remove_symbols(titulos: _Texts) -> List[Optional[str]]: ...
+@overload
+def titulo_remove_symbols(titulos: Any) -> Any:
+    """Each título de eleitor with everything but its characters removed, as quiva_extra.titulo_remove_symbols."""
+@overload
+def renavam_is_valid(renavams: _Texts) -> List[Optional[bool]]: ...
+@overload
+def renavam_is_valid(renavams: Any) -> Any:
+    """Whether each RENAVAM is valid, read leniently (symbols ignored), as quiva_extra.renavam_is_valid."""
+@overload
+def renavam_is_valid_strict(renavams: _Texts) -> List[Optional[bool]]: ...
+@overload
+def renavam_is_valid_strict(renavams: Any) -> Any:
+    """Whether each RENAVAM is valid in one of its exact written forms: True where quiva_extra.renavam_is_valid_strict returns None."""
+@overload
+def renavam_format(renavams: _Texts) -> List[Optional[str]]: ...
+@overload
+def renavam_format(renavams: Any) -> Any:
+    """Each RENAVAM in its formatted form, as quiva_extra.renavam_format; null where that gives None."""
+@overload
+def renavam_remove_symbols(renavams: _Texts) -> List[Optional[str]]: ...
+@overload
+def renavam_remove_symbols(renavams: Any) -> Any:
+    """Each RENAVAM with everything but its characters removed, as quiva_extra.renavam_remove_symbols."""
+@overload
+def cns_is_valid(cnss: _Texts) -> List[Optional[bool]]: ...
+@overload
+def cns_is_valid(cnss: Any) -> Any:
+    """Whether each CNS is valid, read leniently (symbols ignored), as quiva_extra.cns_is_valid."""
+@overload
+def cns_is_valid_strict(cnss: _Texts) -> List[Optional[bool]]: ...
+@overload
+def cns_is_valid_strict(cnss: Any) -> Any:
+    """Whether each CNS is valid in one of its exact written forms: True where quiva_extra.cns_is_valid_strict returns None."""
+@overload
+def cns_format(cnss: _Texts) -> List[Optional[str]]: ...
+@overload
+def cns_format(cnss: Any) -> Any:
+    """Each CNS in its formatted form, as quiva_extra.cns_format; null where that gives None."""
+@overload
+def cns_remove_symbols(cnss: _Texts) -> List[Optional[str]]: ...
+@overload
+def cns_remove_symbols(cnss: Any) -> Any:
+    """Each CNS with everything but its characters removed, as quiva_extra.cns_remove_symbols."""
+@overload
+def certidao_is_valid(certidaos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def certidao_is_valid(certidaos: Any) -> Any:
+    """Whether each certidão is valid, read leniently (symbols ignored), as quiva_extra.certidao_is_valid."""
+@overload
+def certidao_is_valid_strict(certidaos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def certidao_is_valid_strict(certidaos: Any) -> Any:
+    """Whether each certidão is valid in one of its exact written forms: True where quiva_extra.certidao_is_valid_strict returns None."""
+@overload
+def certidao_format(certidaos: _Texts) -> List[Optional[str]]: ...
+@overload
+def certidao_format(certidaos: Any) -> Any:
+    """Each certidão in its formatted form, as quiva_extra.certidao_format; null where that gives None."""
+@overload
+def certidao_remove_symbols(certidaos: _Texts) -> List[Optional[str]]: ...
+@overload
+def certidao_remove_symbols(certidaos: Any) -> Any:
+    """Each certidão with everything but its characters removed, as quiva_extra.certidao_remove_symbols."""
+@overload
+def placa_is_valid(placas: _Texts) -> List[Optional[bool]]: ...
+@overload
+def placa_is_valid(placas: Any) -> Any:
+    """Whether each placa is valid, read leniently (symbols ignored), as quiva_extra.placa_is_valid."""
+@overload
+def placa_is_valid_strict(placas: _Texts) -> List[Optional[bool]]: ...
+@overload
+def placa_is_valid_strict(placas: Any) -> Any:
+    """Whether each placa is valid in one of its exact written forms: True where quiva_extra.placa_is_valid_strict returns None."""
+@overload
+def placa_format(placas: _Texts) -> List[Optional[str]]: ...
+@overload
+def placa_format(placas: Any) -> Any:
+    """Each placa in its formatted form, as quiva_extra.placa_format; null where that gives None."""
+@overload
+def placa_remove_symbols(placas: _Texts) -> List[Optional[str]]: ...
+@overload
+def placa_remove_symbols(placas: Any) -> Any:
+    """Each placa with everything but its characters removed, as quiva_extra.placa_remove_symbols."""
+@overload
+def telefone_is_valid(telefones: _Texts) -> List[Optional[bool]]: ...
+@overload
+def telefone_is_valid(telefones: Any) -> Any:
+    """Whether each telefone is valid, read leniently (symbols ignored), as quiva_extra.telefone_is_valid."""
+@overload
+def telefone_is_valid_strict(telefones: _Texts) -> List[Optional[bool]]: ...
+@overload
+def telefone_is_valid_strict(telefones: Any) -> Any:
+    """Whether each telefone is valid in one of its exact written forms: True where quiva_extra.telefone_is_valid_strict returns None."""
+@overload
+def telefone_format(telefones: _Texts) -> List[Optional[str]]: ...
+@overload
+def telefone_format(telefones: Any) -> Any:
+    """Each telefone in its formatted form, as quiva_extra.telefone_format; null where that gives None."""
+@overload
+def telefone_remove_symbols(telefones: _Texts) -> List[Optional[str]]: ...
+@overload
+def telefone_remove_symbols(telefones: Any) -> Any:
+    """Each telefone with everything but its characters removed, as quiva_extra.telefone_remove_symbols."""
+@overload
+def processo_is_valid(processos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def processo_is_valid(processos: Any) -> Any:
+    """Whether each processo is valid, read leniently (symbols ignored), as quiva_extra.processo_is_valid."""
+@overload
+def processo_is_valid_strict(processos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def processo_is_valid_strict(processos: Any) -> Any:
+    """Whether each processo is valid in one of its exact written forms: True where quiva_extra.processo_is_valid_strict returns None."""
+@overload
+def processo_format(processos: _Texts) -> List[Optional[str]]: ...
+@overload
+def processo_format(processos: Any) -> Any:
+    """Each processo in its formatted form, as quiva_extra.processo_format; null where that gives None."""
+@overload
+def processo_remove_symbols(processos: _Texts) -> List[Optional[str]]: ...
+@overload
+def processo_remove_symbols(processos: Any) -> Any:
+    """Each processo with everything but its characters removed, as quiva_extra.processo_remove_symbols."""
+@overload
+def chave_is_valid(chaves: _Texts) -> List[Optional[bool]]: ...
+@overload
+def chave_is_valid(chaves: Any) -> Any:
+    """Whether each chave de acesso is valid, read leniently (symbols ignored), as quiva_extra.chave_is_valid."""
+@overload
+def chave_is_valid_strict(chaves: _Texts) -> List[Optional[bool]]: ...
+@overload
+def chave_is_valid_strict(chaves: Any) -> Any:
+    """Whether each chave de acesso is valid in one of its exact written forms: True where quiva_extra.chave_is_valid_strict returns None."""
+@overload
+def chave_format(chaves: _Texts) -> List[Optional[str]]: ...
+@overload
+def chave_format(chaves: Any) -> Any:
+    """Each chave de acesso in its formatted form, as quiva_extra.chave_format; null where that gives None."""
+@overload
+def chave_remove_symbols(chaves: _Texts) -> List[Optional[str]]: ...
+@overload
+def chave_remove_symbols(chaves: Any) -> Any:
+    """Each chave de acesso with everything but its characters removed, as quiva_extra.chave_remove_symbols."""
+@overload
+def boleto_is_valid(boletos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def boleto_is_valid(boletos: Any) -> Any:
+    """Whether each boleto is valid, read leniently (symbols ignored), as quiva_extra.boleto_is_valid."""
+@overload
+def boleto_is_valid_strict(boletos: _Texts) -> List[Optional[bool]]: ...
+@overload
+def boleto_is_valid_strict(boletos: Any) -> Any:
+    """Whether each boleto is valid in one of its exact written forms: True where quiva_extra.boleto_is_valid_strict returns None."""
+@overload
+def boleto_format(boletos: _Texts) -> List[Optional[str]]: ...
+@overload
+def boleto_format(boletos: Any) -> Any:
+    """Each boleto in its formatted form, as quiva_extra.boleto_format; null where that gives None."""
+@overload
+def boleto_remove_symbols(boletos: _Texts) -> List[Optional[str]]: ...
+@overload
+def boleto_remove_symbols(boletos: Any) -> Any:
+    """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
+@overload
+def ie_is_valid(ies: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+@overload
+def ie_is_valid(ies: Any, uf: _Uf) -> Any:
+    """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
+def ie_is_valid_strict(ies: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+@overload
+def ie_is_valid_strict(ies: Any, uf: _Uf) -> Any:
+    """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
+def ie_format(ies: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+@overload
+def ie_format(ies: Any, uf: _Uf) -> Any:
+    """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
+def ie_remove_symbols(ies: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+@overload
+def ie_remove_symbols(ies: Any, uf: _Uf) -> Any:
+    """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
+        abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
+        one gives a null)."""
+@overload
+def titulo_uf(titulos: _Texts) -> List[Optional[str]]: ...
+@overload
+def titulo_uf(titulos: Any) -> Any:
+    """The abbreviation of the state where each título de eleitor was enrolled, as
+        quiva_extra.titulo_uf; null where that gives None (an invalid one, or one enrolled
+        abroad)."""
+@overload
+def cns_kind(cnss: _Texts) -> List[Optional[str]]: ...
+@overload
+def cns_kind(cnss: Any) -> Any:
+    """"definitivo" or "provisorio" for each valid CNS, as quiva_extra.cns_kind; null
+        for an invalid one."""
+@overload
+def placa_kind(placas: _Texts) -> List[Optional[str]]: ...
+@overload
+def placa_kind(placas: Any) -> Any:
+    """"antiga" or "mercosul" for each valid placa, as quiva_extra.placa_kind; null for
+        an invalid one."""
+@overload
+def placa_to_mercosul(placas: _Texts) -> List[Optional[str]]: ...
+@overload
+def placa_to_mercosul(placas: Any) -> Any:
+    """The Mercosul form of each valid placa, as quiva_extra.placa_to_mercosul; null for
+        an invalid one."""
+@overload
+def telefone_kind(telefones: _Texts) -> List[Optional[str]]: ...
+@overload
+def telefone_kind(telefones: Any) -> Any:
+    """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
+        for an invalid one."""
+@overload
+def telefone_state(telefones: _Texts) -> List[Optional[str]]: ...
+@overload
+def telefone_state(telefones: Any) -> Any:
+    """The abbreviation of the state of each valid telefone's DDD, as
+        quiva_extra.telefone_state; null for an invalid one."""
+@overload
+def telefone_e164(telefones: _Texts) -> List[Optional[str]]: ...
+@overload
+def telefone_e164(telefones: Any) -> Any:
+    """Each valid telefone in E.164 (+55 and its national digits), as
+        quiva_extra.telefone_e164; null for an invalid one."""
+@overload
+def boleto_to_barcode(boletos: _Texts) -> List[Optional[str]]: ...
+@overload
+def boleto_to_barcode(boletos: Any) -> Any:
+    """The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null
+        for an invalid one."""
+@overload
+def boleto_to_linha(boletos: _Texts) -> List[Optional[str]]: ...
+@overload
+def boleto_to_linha(boletos: Any) -> Any:
+    """The linha digitável (47 or 48 digits) of each valid boleto, as
+        quiva_extra.boleto_to_linha; null for an invalid one."""
+@overload
+def pix_key_is_valid(pix_keys: _Texts) -> List[Optional[bool]]: ...
+@overload
+def pix_key_is_valid(pix_keys: Any) -> Any:
+    """Whether each text is a PIX key as the DICT stores it, as quiva_extra.pix_key_is_valid."""
+@overload
+def pix_key_kind(pix_keys: _Texts) -> List[Optional[str]]: ...
+@overload
+def pix_key_kind(pix_keys: Any) -> Any:
+    """The kind of each PIX key ("cpf", "cnpj", "email", "telefone" or
+        "aleatoria"), as quiva_extra.pix_key_kind; null for any other text."""
+@overload
+def pix_key_normalize(pix_keys: _Texts) -> List[Optional[str]]: ...
+@overload
+def pix_key_normalize(pix_keys: Any) -> Any:
+    """Each PIX key as people write it, in the DICT's form, as quiva_extra.pix_key_normalize;
+        null where no kind fits."""
+@overload
+def brcode_is_valid(brcodes: _Texts) -> List[Optional[bool]]: ...
+@overload
+def brcode_is_valid(brcodes: Any) -> Any:
+    """Whether each text is a valid BR Code (PIX copia e cola), as quiva_extra.brcode_is_valid."""
+def pis_generate(n: int) -> Column:
+    """A Column of n random valid PIS (11 digits), drawn like quiva_extra.pis_generate."""
+def cnh_generate(n: int) -> Column:
+    """A Column of n random valid CNHs (11 digits), drawn like quiva_extra.cnh_generate."""
+def titulo_generate(n: int) -> Column:
+    """A Column of n random valid títulos de eleitor (12 digits), drawn like
+        quiva_extra.titulo_generate."""
+def renavam_generate(n: int) -> Column:
+    """A Column of n random valid RENAVAMs (11 digits), drawn like
+        quiva_extra.renavam_generate."""
+def cns_generate(n: int) -> Column:
+    """A Column of n random valid CNS (15 digits), drawn like quiva_extra.cns_generate."""
+def certidao_generate(n: int) -> Column:
+    """A Column of n random valid certidões (32 digits), drawn like
+        quiva_extra.certidao_generate."""
+def placa_generate(n: int) -> Column:
+    """A Column of n random Mercosul placas (AAA9A99), drawn like quiva_extra.placa_generate."""
+def telefone_generate(n: int) -> Column:
+    """A Column of n random valid telefones (10 or 11 national digits), drawn like
+        quiva_extra.telefone_generate."""
+def processo_generate(n: int) -> Column:
+    """A Column of n random valid processos (20 digits), drawn like
+        quiva_extra.processo_generate."""
+def chave_generate(n: int, model: int) -> Column:
+    """A Column of n random valid chaves de acesso (44 digits) of the model with the given
+        code (55 NF-e, 65 NFC-e, ...), drawn like quiva_extra.chave_generate."""
+def ie_generate(n: int, uf: _Uf) -> Column:
+    """A Column of n random valid inscrições estaduais of the state `uf` (one
+        quiva.State or its abbreviation), bare, drawn like quiva_extra.ie_generate."""

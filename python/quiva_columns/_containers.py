@@ -113,16 +113,16 @@ def _to_pandas(series: Any, result: Any, result_type: str) -> Any:
     return pd.Series(values, index=series.index, name=series.name)
 
 
-def _polars_source(pl: Any, series: Any) -> tuple:
+def _polars_source(pl: Any, series: Any) -> Any:
     """What to read a polars Series through. A Categorical or Enum is read through its
     pyarrow export where pyarrow is installed: polars 1.6's stream of one declares
     dictionary-encoded text and then hands over the bare indices."""
     if isinstance(series.dtype, (pl.Categorical, pl.Enum)):
         try:
-            return (series.to_arrow(),)
+            return series.to_arrow()
         except ImportError:
             pass
-    return (series,)
+    return series
 
 
 def _column(op: int, column: object, uf: UfArg) -> Any:
@@ -141,7 +141,7 @@ def _column(op: int, column: object, uf: UfArg) -> Any:
         return _to_pandas(column, raw, _RESULT_TYPES[op])
     pl = _loaded("polars")
     if pl is not None and isinstance(column, pl.Series):
-        raw = _ext.apply(op, *_polars_source(pl, column), uf)
+        raw = _ext.apply(op, _polars_source(pl, column), uf)
         if op == _ops.UF_CODES:
             return raw
         return pl.Series(raw).alias(column.name)

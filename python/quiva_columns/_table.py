@@ -19,12 +19,14 @@ import _quiva_columns
 
 class ColumnFunction(NamedTuple):
     name: str
-    # The document the function reads or draws: "cpf", "cnpj", "cep", "rg", "municipio".
+    # The document the function reads or draws: "cpf", "cnpj", "cep", "rg", "municipio",
+    # and quiva_extra's ("pis", "telefone", "boleto", "pix_key", ...).
     document: str
     # "text" (document numbers, names), "code" (IBGE municipality codes) or "count".
     argument: str
     # Parameters after the first: "uf" is one state for every row or a column of state
-    # abbreviations; "kind" the CNPJ kind of the generated numbers.
+    # abbreviations; "kind" the CNPJ kind of the generated numbers; "model" the code of
+    # the generated access keys' model (55 NF-e, ...).
     parameters: Tuple[str, ...]
     # "bool", "text" or "code".
     result: str

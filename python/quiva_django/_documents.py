@@ -38,6 +38,9 @@ DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
     Document("placa", "Placa", 7, 8, False, quiva_extra),
     Document("telefone", "Telefone", 11, 15, True, quiva_extra),
     Document("processo", "Processo", 20, 25, True, quiva_extra),
+    Document("chave", "Chave de acesso", 44, 54, False, quiva_extra),
+    # A boleto is stored as its linha digitável, 47 or 48 digits, whichever form came in.
+    Document("boleto", "Boleto", 48, 55, True, quiva_extra),
 )}
 
 

@@ -202,4 +202,12 @@ class ProcessoField(DocumentField):
     document = DOCUMENTS["processo"]
 
 
+class ChaveField(DocumentField):
+    document = DOCUMENTS["chave"]
+
+
+class BoletoField(DocumentField):
+    document = DOCUMENTS["boleto"]
+
+
 MODEL_FIELDS = {cls.document.kind: cls for cls in DocumentField.__subclasses__()}

@@ -100,5 +100,13 @@ class ProcessoField(DocumentFormField):
     document = DOCUMENTS["processo"]
 
 
+class ChaveField(DocumentFormField):
+    document = DOCUMENTS["chave"]
+
+
+class BoletoField(DocumentFormField):
+    document = DOCUMENTS["boleto"]
+
+
 FORM_FIELDS = {cls.document.kind: cls for cls in DocumentFormField.__subclasses__()}
 

@@ -103,6 +103,14 @@ class ProcessoField(DocumentSerializerField):
     document = DOCUMENTS["processo"]
 
 
+class ChaveField(DocumentSerializerField):
+    document = DOCUMENTS["chave"]
+
+
+class BoletoField(DocumentSerializerField):
+    document = DOCUMENTS["boleto"]
+
+
 SERIALIZER_FIELDS: Dict[str, Type[DocumentSerializerField]] = {
     cls.document.kind: cls for cls in DocumentSerializerField.__subclasses__()}
 

@@ -20,8 +20,9 @@ that names no language; the texts come from the message table in quiva_messages.
 Pydantic is needed only by this package (the `quiva[pydantic]` extra); `quiva` itself
 never imports it.
 """
+import functools
 import re
-from typing import Annotated, Any, Callable, Dict, List, Literal, NamedTuple, Optional, Pattern
+from typing import Annotated, Any, Callable, Dict, List, Literal, NamedTuple, Optional, Pattern, Tuple, cast
 
 from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
 from pydantic.json_schema import JsonSchemaValue
@@ -29,11 +30,14 @@ from pydantic_core import PydanticCustomError, ValidationError, core_schema
 from typing_extensions import LiteralString
 
 import quiva
-from quiva_messages import Lang, lang_of, translate
+import quiva_extra
+from quiva_messages import MESSAGES, Lang, lang_of, text, translate
 
-__all__ = ["CPF", "CNPJ", "CEP", "Document", "Kind", "Output", "set_default_lang"]
+__all__ = ["CPF", "CNPJ", "CEP", "PIS", "CNH", "TituloEleitor", "RENAVAM", "CNS", "Certidao", "Placa", "Telefone",
+           "ProcessoCNJ", "ChaveAcesso", "Boleto", "Document", "Kind", "Output", "set_default_lang"]
 
-Kind = Literal["cpf", "cnpj", "cep", "rg"]
+Kind = Literal["cpf", "cnpj", "cep", "rg", "pis", "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone",
+               "processo", "chave", "boleto", "ie"]
 Output = Literal["bare", "formatted", "masked"]
 
 _OUTPUTS = ("bare", "formatted", "masked")
@@ -52,7 +56,7 @@ class _Rules(NamedTuple):
     """What a field needs of one document (for RG, of one UF's rule)."""
 
     name: str                                 # "CPF": prefixes the error type and texts
-    parse: Callable[[str], Any]               # the strict parser: a value object or ValueError
+    parse: Optional[Callable[[str], Any]]     # the strict parser, for masked output: a value object or ValueError
     is_valid: Callable[[str], bool]           # the lenient check
     is_valid_strict: Callable[[str], None]    # the strict check: ValueError with the reason
     remove_symbols: Callable[[str], str]      # the lenient filter
@@ -64,8 +68,9 @@ class _Rules(NamedTuple):
     lenient_pattern: str                      # texts whose kept characters have the right count
     bare_pattern: str                         # what as_str() gives
     formatted_pattern: str                    # what formatted() gives
-    masked_pattern: str                       # what masked() gives
+    masked_pattern: Optional[str]             # what masked() gives; None where nothing masks
     example: str                              # a valid document, in a form both modes take
+    bare: Optional[Callable[[str], str]] = None  # the bare value of a valid text, where not remove_symbols
 
 
 def _counted(kept: str, count: str) -> str:
@@ -180,7 +185,141 @@ def _rg_rules(uf: quiva.State) -> _Rules:
     )
 
 
-_RULES: Dict[str, _Rules] = {"cpf": _CPF, "cnpj": _CNPJ, "cep": _CEP}
+# The shapes of each state's inscrição estadual (its masks and digit counts), a table
+# quiva_extra keeps out of its __all__.
+_IE_SHAPES: List[Dict[str, Any]] = getattr(quiva_extra, "_ie_shapes")()
+
+
+def _mask_pattern(mask: str) -> str:
+    """The body of a pattern for a written mask: '#' a digit, a capital letter that very
+    letter, anything else that separator."""
+    return "".join("[0-9]" if c == "#" else c if c.isalnum() else re.escape(c) for c in mask)
+
+
+class _Extra(NamedTuple):
+    """A document of quiva_extra: its functions are quiva_extra's `<kind>_...` and its
+    texts the message table's `<kind>.<reason>`."""
+
+    kind: str
+    name: str
+    strict_pattern: str
+    lenient_pattern: str
+    bare_pattern: str
+    formatted_pattern: str
+    example: str
+    # The bare value of a valid text, where it is not what remove_symbols keeps.
+    bare: Optional[Callable[[str], str]] = None
+
+
+def _national(text: str) -> str:
+    # "+55 11 91234-5678" keeps its 55 in remove_symbols; the held value is the national number.
+    return quiva_extra.telefone_remove_symbols(quiva_extra.telefone_format(text) or "")
+
+
+def _linha(text: str) -> str:
+    return quiva_extra.boleto_to_linha(text) or ""
+
+
+_LINHA_BANCARIA = r"[0-9]{5}\.[0-9]{5} [0-9]{5}\.[0-9]{6} [0-9]{5}\.[0-9]{6} [0-9] [0-9]{14}"
+_LINHA_ARRECADACAO = r"[0-9]{11}-[0-9](?: [0-9]{11}-[0-9]){3}"
+
+_EXTRAS: Tuple[_Extra, ...] = (
+    _Extra("pis", "PIS", r"^(?:[0-9]{11}|[0-9]{3}\.[0-9]{5}\.[0-9]{2}-[0-9])$", _counted("0-9", "11"),
+           r"^[0-9]{11}$", r"^[0-9]{3}\.[0-9]{5}\.[0-9]{2}-[0-9]$", "262.63537.98-0"),
+    _Extra("cnh", "CNH", r"^[0-9]{11}$", _counted("0-9", "11"), r"^[0-9]{11}$", r"^[0-9]{11}$", "52023525587"),
+    _Extra("titulo", "Titulo", r"^(?:[0-9]{12}|[0-9]{4} [0-9]{4} [0-9]{4})$", _counted("0-9", "12"),
+           r"^[0-9]{12}$", r"^[0-9]{4} [0-9]{4} [0-9]{4}$", "9671 2665 2879"),
+    _Extra("renavam", "RENAVAM", r"^(?:[0-9]{11}|[0-9]{9})$", _counted("0-9", "9,11"),
+           r"^[0-9]{11}$", r"^[0-9]{11}$", "17362444050"),
+    _Extra("cns", "CNS", r"^(?:[0-9]{15}|[0-9]{3} [0-9]{4} [0-9]{4} [0-9]{4})$", _counted("0-9", "15"),
+           r"^[0-9]{15}$", r"^[0-9]{3} [0-9]{4} [0-9]{4} [0-9]{4}$", "138 3748 6525 0000"),
+    _Extra("certidao", "Certidao",
+           "^(?:[0-9]{32}|" + _mask_pattern("###### ## ## #### # ##### ### ####### ##") + ")$", _counted("0-9", "32"),
+           r"^[0-9]{32}$", "^" + _mask_pattern("###### ## ## #### # ##### ### ####### ##") + "$",
+           "735246 01 55 2025 2 54654 475 0272202 51"),
+    _Extra("placa", "Placa", r"^[A-Z]{3}-?[0-9][0-9A-Z][0-9]{2}$", _counted("0-9A-Za-z", "7"),
+           r"^[A-Z]{3}[0-9][0-9A-Z][0-9]{2}$", r"^(?:[A-Z]{3}-[0-9]{4}|[A-Z]{3}[0-9][A-Z][0-9]{2})$", "QIU0C47"),
+    _Extra("telefone", "Telefone",
+           r"^(?:[0-9]{10,11}|\([0-9]{2}\) 9?[0-9]{4}-[0-9]{4}|\+55[0-9]{10,11})$",
+           r"^[ ().-]*\+?[ ().-]*(?:[0-9][ ().-]*){10,14}$",
+           r"^[0-9]{10,11}$", r"^\([0-9]{2}\) 9?[0-9]{4}-[0-9]{4}$", "(32) 98582-1452", _national),
+    _Extra("processo", "Processo",
+           r"^(?:[0-9]{20}|[0-9]{7}-[0-9]{2}\.[0-9]{4}\.[0-9]\.[0-9]{2}\.[0-9]{4})$", _counted("0-9", "20"),
+           r"^[0-9]{20}$", r"^[0-9]{7}-[0-9]{2}\.[0-9]{4}\.[0-9]\.[0-9]{2}\.[0-9]{4}$", "5899878-12.2022.9.78.7587"),
+    _Extra("chave", "Chave", r"^(?:[0-9A-Z]{44}|[0-9A-Z]{4}(?: [0-9A-Z]{4}){10})$", _counted("0-9A-Za-z", "44"),
+           r"^[0-9A-Z]{44}$", r"^[0-9A-Z]{4}(?: [0-9A-Z]{4}){10}$",
+           "3315 0158 5927 8121 0534 5571 8583 5120 4716 3994 0537"),
+    # A boleto is held as its linha digitável, whichever of its forms came in.
+    _Extra("boleto", "Boleto",
+           f"^(?:[0-9]{{44}}|[0-9]{{47,48}}|{_LINHA_BANCARIA}|{_LINHA_ARRECADACAO})$", _counted("0-9", "44,48"),
+           r"^[0-9]{47,48}$", f"^(?:{_LINHA_BANCARIA}|{_LINHA_ARRECADACAO})$",
+           "00190.00009 02222.222222 22222.222170 9 10000000010000", _linha),
+)
+
+
+def _extra_rules(row: _Extra, uf: Optional[quiva.State] = None) -> _Rules:
+    """The rules of a quiva_extra document, its functions found by their names; under a
+    uf (the inscrição estadual), each function is given it."""
+    def of(operation: str) -> Callable[[str], Any]:
+        function: Callable[..., Any] = getattr(quiva_extra, f"{row.kind}_{operation}")
+        if uf is None:
+            return function
+
+        def under_uf(text: str) -> Any:
+            return function(text, uf)
+
+        return under_uf
+
+    format_key = f"{row.kind}.format"
+    return _Rules(
+        name=row.name, parse=None, is_valid=of("is_valid"), is_valid_strict=of("is_valid_strict"),
+        remove_symbols=of("remove_symbols"), format=of("format"),
+        length_text=text(f"{row.kind}.length"),
+        format_text=text(format_key) if format_key in MESSAGES else None,
+        characters_text=text(f"{row.kind}.characters"),
+        strict_pattern=row.strict_pattern, lenient_pattern=row.lenient_pattern, bare_pattern=row.bare_pattern,
+        formatted_pattern=row.formatted_pattern, masked_pattern=None, example=row.example, bare=row.bare,
+    )
+
+
+@functools.lru_cache(maxsize=None)
+def _ie_example(abbreviation: str) -> str:
+    """A valid number of the state's first form, the same on every run: the first of its
+    digits' counting order, from 1 2 3 ... with the leading and last places varied."""
+    found = quiva.state_from_abbreviation(abbreviation)
+    assert found is not None
+    uf = found
+    shape = next(s for s in _IE_SHAPES if s["uf"] is uf)
+    digits = shape["digits"]
+    middle = ("123456789" * 2)[: digits - 5]
+    for lead in range(1000):
+        for tail in range(100):
+            candidate = f"{lead:03d}{middle}{tail:02d}"
+            if quiva_extra.ie_is_valid(candidate, uf):
+                return quiva_extra.ie_format(candidate, uf) or candidate
+    return quiva_extra.ie_format(quiva_extra.ie_generate(uf), uf) or ""  # pragma: no cover
+
+
+def _ie_rules(uf: quiva.State) -> _Rules:
+    """The inscrição estadual of one state: the forms of its rule, each bare or in its mask."""
+    masks = [s["mask"] for s in _IE_SHAPES if s["uf"] is uf]
+    bare = [_mask_pattern("".join(c for c in mask if c == "#" or c.isalpha())) for mask in masks]
+    written = [_mask_pattern(mask) for mask in masks]
+    counts = sorted({s["digits"] for s in _IE_SHAPES if s["uf"] is uf})
+    row = _Extra(
+        "ie", "IE",
+        strict_pattern="^(?:" + "|".join(dict.fromkeys(bare + written)) + ")$",
+        lenient_pattern="^(?:" + "|".join(_counted("0-9P", str(n))[1:-1] for n in counts) + ")$",
+        bare_pattern="^(?:" + "|".join(dict.fromkeys(bare)) + ")$",
+        formatted_pattern="^(?:" + "|".join(dict.fromkeys(written)) + ")$",
+        example=_ie_example(quiva.state_abbreviation(uf)),
+    )
+    return _extra_rules(row, uf)
+
+
+_RULES: Dict[str, _Rules] = {"cpf": _CPF, "cnpj": _CNPJ, "cep": _CEP, **{row.kind: _extra_rules(row) for row in _EXTRAS}}
+# The documents whose rule is a state's, and need its uf.
+_BY_STATE: Dict[str, Callable[[quiva.State], _Rules]] = {"rg": _rg_rules, "ie": _ie_rules}
 
 
 class Document:
@@ -188,13 +327,17 @@ class Document:
 
         Annotated[str, Document("cnpj", strict=True, output="formatted")]
 
-    kind    "cpf", "cnpj", "cep" or "rg"; "rg" needs `uf`, the issuing quiva.State.
+    kind    "cpf", "cnpj", "cep" or "rg", or one of quiva_extra's documents: "pis",
+            "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone",
+            "processo", "chave", "boleto" or "ie". "rg" and "ie" need `uf`, the issuing
+            quiva.State ("ie" takes its abbreviation too).
     strict  False (the default): what `cpf_is_valid` and its kin accept; symbols and
             spaces are dropped (a CNPJ is upper-cased) before the rules are applied.
             True: only what the strict parser (`Cpf.parse` ...) accepts, that is the
             bare and the formatted form, exactly.
     output  the value the field holds: "bare" (digits and characters only, the
-            default), "formatted" or "masked".
+            default; a telefone's national digits, a boleto's linha digitável),
+            "formatted" or "masked" (CPF, CNPJ, CEP and RG only).
     lang    the language of its messages: "en" or "pt-BR"; None (the default) follows
             set_default_lang, which starts at "en".
 
@@ -214,20 +357,27 @@ class Document:
 
     def __init__(self, kind: Kind, *, strict: bool = False, output: Output = "bare",
                  uf: Optional[quiva.State] = None, lang: Optional[str] = None) -> None:
-        if kind == "rg":
+        given = cast(object, uf)
+        if kind == "ie" and isinstance(given, str):
+            # The inscrição estadual takes its state by abbreviation too, as quiva_extra does.
+            uf = quiva.state_from_abbreviation(given)
+        if kind in _BY_STATE:
             if not isinstance(uf, quiva.State):
-                raise TypeError(f"Document('rg') needs uf, a quiva.State, not {type(uf).__name__}")
-            rules = _rg_rules(uf)
+                raise TypeError(f"Document({kind!r}) needs uf, a quiva.State, not {given!r}" if kind == "ie"
+                                else f"Document({kind!r}) needs uf, a quiva.State, not {type(uf).__name__}")
+            rules = _BY_STATE[kind](uf)
         elif kind in _RULES:
             if uf is not None:
-                raise TypeError(f"uf applies to Document('rg') only, not Document({kind!r})")
+                raise TypeError(f"uf applies to Document('rg') and Document('ie') only, not Document({kind!r})")
             rules = _RULES[kind]
         else:
-            raise ValueError(f"kind must be 'cpf', 'cnpj', 'cep' or 'rg', not {kind!r}")
+            raise ValueError(f"kind must be one of {', '.join(repr(k) for k in (*_RULES, *_BY_STATE))}, not {kind!r}")
         if not isinstance(strict, bool):  # pyright: ignore[reportUnnecessaryIsInstance]
             raise TypeError(f"strict must be a bool, not {type(strict).__name__}")
         if output not in _OUTPUTS:
             raise ValueError(f"output must be 'bare', 'formatted' or 'masked', not {output!r}")
+        if output == "masked" and rules.masked_pattern is None:
+            raise ValueError(f"output 'masked' applies to 'cpf', 'cnpj', 'cep' and 'rg' only, not {kind!r}")
         self.kind = kind
         self.strict = strict
         self.output = output
@@ -268,12 +418,12 @@ class Document:
         rules = self._rules
         if handler.mode == "validation":
             pattern = self._accepts
-            if self.output == "masked":
+            if self.output == "masked" and rules.masked_pattern is not None:
                 pattern = _either(pattern, rules.masked_pattern)
             example = rules.example
         else:
             pattern = {"bare": rules.bare_pattern, "formatted": rules.formatted_pattern,
-                       "masked": rules.masked_pattern}[self.output]
+                       "masked": rules.masked_pattern or ""}[self.output]
             example = self._validate(rules.example)
         json_schema.update(pattern=pattern, format=self.kind, examples=[example])
         return json_schema
@@ -302,10 +452,11 @@ def _validator(rules: _Rules, strict: bool, output: str, lang: Optional[Lang]) -
     # formatted values come straight from the text: no value object is built for them.
     held: Callable[[str], Optional[str]]
     if output == "bare":
-        held = remove_symbols
+        held = rules.bare or remove_symbols
     elif output == "formatted":
         held = rules.format
     else:
+        assert rules.masked_pattern is not None and rules.parse is not None
         masked = re.compile(rules.masked_pattern)
         parse = rules.parse
 
@@ -325,6 +476,9 @@ def _validator(rules: _Rules, strict: bool, output: str, lang: Optional[Lang]) -
             elif not is_valid(raw):
                 # The reason: the strict rules applied to what the lenient filter keeps.
                 is_valid_strict(remove_symbols(raw))
+                # Those rules took it: what the lenient reading refused was a character
+                # it does not drop (a telefone's '/', say).
+                raise ValueError(rules.characters_text)
             value = held(raw)
             if value is not None:
                 return value
@@ -363,3 +517,41 @@ upper-cased."""
 
 CEP = Annotated[str, Document("cep")]
 """A CEP given in any lenient form, held as its 8 digits."""
+
+PIS = Annotated[str, Document("pis")]
+"""A PIS/PASEP/NIT/NIS given in any lenient form, held as its 11 digits."""
+
+CNH = Annotated[str, Document("cnh")]
+"""A CNH number given in any lenient form, held as its 11 digits."""
+
+TituloEleitor = Annotated[str, Document("titulo")]
+"""A título de eleitor given in any lenient form, held as its 12 digits."""
+
+RENAVAM = Annotated[str, Document("renavam")]
+"""A RENAVAM given in any lenient form (9-digit legacy codes too), held as 11 digits."""
+
+CNS = Annotated[str, Document("cns")]
+"""A Cartão Nacional de Saúde number given in any lenient form, held as its 15 digits."""
+
+Certidao = Annotated[str, Document("certidao")]
+"""A civil-registry matrícula given in any lenient form, held as its 32 digits."""
+
+Placa = Annotated[str, Document("placa")]
+"""A vehicle plate, older or Mercosul, given in any lenient form, held as its 7
+characters, upper-cased."""
+
+Telefone = Annotated[str, Document("telefone")]
+"""A Brazilian telephone number given in any lenient form (+55, trunk prefix), held as
+its 10 or 11 national digits."""
+
+ProcessoCNJ = Annotated[str, Document("processo")]
+"""A judicial case number in the CNJ numbering, given in any lenient form, held as its
+20 digits."""
+
+ChaveAcesso = Annotated[str, Document("chave")]
+"""An access key of the electronic fiscal documents (NF-e, NFC-e, CT-e, ...), given in
+any lenient form, held as its 44 characters."""
+
+Boleto = Annotated[str, Document("boleto")]
+"""A boleto given as its barcode or its linha digitável, in any lenient form, held as
+its linha digitável's 47 or 48 digits."""

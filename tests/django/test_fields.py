@@ -75,7 +75,9 @@ def test_rg_takes_each_rows_state():
 @pytest.mark.parametrize("kind", [kind for kind in DOCUMENTS if quiva_extra.__name__ == DOCUMENTS[kind].module.__name__])
 def test_each_further_document_stores_its_canonical_form(kind):
     document = DOCUMENTS[kind]
-    bare = document.function("generate")()
+    # A boleto is issued by its bank, never drawn: a bill of FEBRABAN's form stands in.
+    bare = (document.function("generate")() if kind != "boleto"
+            else "00190000090222222222222222222170910000000010000")
     formatted = document.function("format")(bare)
     row = Records(**{kind: formatted})
     row.full_clean()

@@ -2,7 +2,8 @@
 Parquet, Dask on a local cluster with worker processes, Spark in local mode.
 
 These are heavy, so the per-interpreter suite skips this directory; ``tools/run-engines``
-runs it (QUIVA_ENGINES=1) once, under python3.
+runs it (QUIVA_ENGINES=1) once, under python3, and the fast loop the command line's
+(QUIVA_ENGINES=cli).
 """
 
 import os
@@ -10,8 +11,13 @@ import sys
 
 import pytest
 
-if os.environ.get("QUIVA_ENGINES") != "1":
-    collect_ignore_glob = ["test_*.py"]
+# QUIVA_ENGINES=1 collects every engine's tests; a list such as QUIVA_ENGINES=cli collects
+# those engines' only (the fast loop takes the command line's, not the clusters').
+_engines = os.environ.get("QUIVA_ENGINES", "")
+if _engines != "1":
+    _wanted = {f"test_{name}.py" for name in _engines.split(",") if name}
+    collect_ignore = [name for name in os.listdir(os.path.dirname(os.path.abspath(__file__)))
+                      if name.startswith("test_") and name.endswith(".py") and name not in _wanted]
 
 
 @pytest.fixture(scope="session")

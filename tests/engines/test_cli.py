@@ -136,6 +136,7 @@ def test_check_reads_csv_from_standard_input(tmp_path):
     assert summary(done.stdout) == LENIENT
 
 
+@pytest.mark.slow
 def test_standard_input_across_many_blocks(tmp_path):
     # More than one read block, with rows cut at block edges: the counts must match the
     # same rows read from a file.
@@ -148,6 +149,7 @@ def test_standard_input_across_many_blocks(tmp_path):
     }
 
 
+@pytest.mark.slow
 def test_every_run_exits_cleanly(tmp_path):
     # Arrow reads ahead on background threads; none of them may still be inside the
     # interpreter when it shuts down (that aborted one run in ten).
@@ -178,37 +180,53 @@ def test_check_rg_with_one_state_and_with_a_state_column(tmp_path):
 def test_check_reads_dictionary_encoded_parquet(tmp_path):
     # pandas categories and many writers store repetitive text as a dictionary.
     table = pa.table({
-        "cpf": pa.array(["529.982.247-25", "529.982.247-26", None, "529.982.247-25"]).dictionary_encode(),
-        "rg": pa.array(["246781314", "x", "246781314", None]),
-        "uf": pa.array(["SP", "SP", "XX", "SP"]).dictionary_encode(),
+        "cpf": pa.array(["529.982.247-25", "529.982.247-26", None, "529.982.247-25", ""]).dictionary_encode(),
+        "rg": pa.array(["246781314", "x", "246781314", None, None]),
+        "uf": pa.array(["SP", "SP", "XX", "SP", "SP"]).dictionary_encode(),
     })
     source = tmp_path / "dictionary.parquet"
     pq.write_table(table, source)
+    # An empty text is no value, in a dictionary's texts as anywhere.
     cpf = run("check", "cpf", source, "-c", "cpf")
-    assert summary(cpf.stdout) == {"rows": 4, "valid": 2, "invalid": 1, "null": 1}
+    assert summary(cpf.stdout) == {"rows": 5, "valid": 2, "invalid": 1, "null": 2}
     rg = run("check", "rg", source, "-c", "rg", "--uf-column", "uf")
     assert rg.returncode == 0, rg.stderr
-    assert summary(rg.stdout)["rows"] == 4
+    assert summary(rg.stdout)["rows"] == 5
+
+
+# The value of the wrong shape ("12345") is what --unformattable decides; the one with
+# wrong check digits is what --invalid decides.
+FORMAT_CHOICES = [
+    ([], "12345", "529.982.247-26"),
+    (["--unformattable", "null"], None, "529.982.247-26"),
+    (["--invalid", "null"], "12345", None),
+    (["--unformattable", "null", "--invalid", "null"], None, None),
+]
 
 
 @pytest.mark.parametrize("out_fmt", FORMATS)
-@pytest.mark.parametrize("invalid, expected_bad", [("keep", "12345"), ("null", None)], ids=["keep", "null"])
-def test_format_writes_a_formatted_copy(tmp_path, out_fmt, invalid, expected_bad):
+@pytest.mark.parametrize("options, expected_bad, expected_wrong", FORMAT_CHOICES,
+                         ids=["keep-keep", "unformattable-null", "invalid-null", "null-null"])
+def test_format_writes_a_formatted_copy(tmp_path, out_fmt, options, expected_bad, expected_wrong):
     rows = [
         {"id": "001", "cpf": "52998224725", "city": "São Paulo, SP"},
         {"id": "002", "cpf": "12345", "city": "Rio"},
         {"id": "003", "cpf": None, "city": "Belém"},
+        {"id": "004", "cpf": "52998224726", "city": "Natal"},
     ]
     source = write(tmp_path / "in.csv", rows)
     out = tmp_path / f"out.{out_fmt}"
-    done = run("format", "cpf", source, "-c", "cpf", "-o", out, "--invalid", invalid)
+    done = run("format", "cpf", source, "-c", "cpf", "-o", out, *options)
     assert done.returncode == 0, done.stderr
     assert read(out) == [
         {"id": "001", "cpf": "529.982.247-25", "city": "São Paulo, SP"},
         {"id": "002", "cpf": expected_bad, "city": "Rio"},
         {"id": "003", "cpf": None, "city": "Belém"},
+        {"id": "004", "cpf": expected_wrong, "city": "Natal"},
     ]
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["in.csv", out.name])
+    # The same summary as check's.
+    assert summary(done.stdout) == {"rows": 4, "valid": 1, "invalid": 2, "null": 1}
 
 
 def test_format_to_standard_output_quotes_only_what_needs_it(tmp_path):
@@ -261,7 +279,7 @@ MISTAKES = [
     (["check", "cpf", "{numbers}", "-c", "cpf"], "holds int64, not text"),
     (["check", "rg", "{csv}", "-c", "cpf"], "give either --uf UF or --uf-column NAME"),
     (["check", "rg", "{csv}", "-c", "cpf", "--uf", "ZZ"], "unknown state 'ZZ'"),
-    (["check", "cpf", "{csv}", "-c", "cpf", "--uf", "SP"], "apply to rg only"),
+    (["check", "cpf", "{csv}", "-c", "cpf", "--uf", "SP"], "apply to rg, ie only"),
     (["check", "cpf", "{csv}"], "Missing option '--column'"),
     (["check", "cpf", "{csv}", "-c", "cpf", "--invalid-out", "-"], "--invalid-out needs a file"),
     (["format", "cpf", "{csv}", "-c", "cpf", "-o", "{dir}/out.txt"], "cannot tell the format"),
@@ -367,6 +385,7 @@ def _big_table(rows):
     return pa.table({"cpf": pa.array(cpfs, pa.string()), "a": filler, "b": filler, "c": filler})
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads VmHWM from /proc")
 @pytest.mark.parametrize("fmt", ["csv", "parquet"])
 def test_memory_does_not_grow_with_the_file(tmp_path, fmt):
@@ -584,6 +603,7 @@ def test_an_empty_text_is_no_value_in_every_format(tmp_path, fmt):
     assert summary(done.stdout) == {"rows": 4, "valid": 1, "invalid": 1, "null": 2}
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("out_fmt", FORMATS)
 @pytest.mark.parametrize("extra", [[], [{"id": "9", "cpf": "1", "note": "a, b"}]], ids=["nothing-quoted", "one-quoted"])
 def test_format_keeps_the_counts_of_check(tmp_path, out_fmt, extra):
@@ -659,6 +679,18 @@ INPUT_ERRORS = [
 ]
 
 
+@pytest.mark.slow
+def test_a_full_disk_never_aborts_the_process(tmp_path):
+    # The failure was one run in ten (an abort at exit after the write error), so the
+    # same command runs forty times.
+    source = tmp_path / "in.csv"
+    write(source, [ROWS[i % len(ROWS)] for i in range(20_000)])
+    (tmp_path / "full.csv").symlink_to("/dev/full")
+    for _ in range(40):
+        done = run("format", "cpf", source, "-c", "cpf", "-o", tmp_path / "full.csv")
+        assert done.returncode == 2, done.stderr.decode()
+
+
 @pytest.mark.parametrize("make, name, args, says", [c[1:] for c in INPUT_ERRORS], ids=[c[0] for c in INPUT_ERRORS])
 def test_input_errors_give_one_line_and_exit_2(tmp_path, request, make, name, args, says):
     source = tmp_path / name
@@ -704,3 +736,37 @@ def test_markup_in_names_is_printed_as_it_is(tmp_path, where):
     assert f"{source} --column {column}" in done.stdout.decode()
     assert summary(done.stdout) == {"rows": 2, "valid": 1, "invalid": 1, "null": 0}
     assert invalid.read_text() == f"{column}\n1\n"
+
+
+# quiva_extra's documents are kinds because the column table has their rows: each is
+# generated, checked and formatted through the real command.
+EXTRA_KINDS = [kind for kind in ("pis", "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone", "processo",
+                                 "chave", "ie")]
+
+
+@pytest.mark.parametrize("kind", EXTRA_KINDS)
+def test_extra_kinds_generate_check_and_format(tmp_path, kind):
+    quiva_extra = pytest.importorskip("quiva_extra")
+    uf = ["--uf", "SP"] if kind == "ie" else []
+    generated = tmp_path / "generated.csv"
+    done = run("generate", kind, "-n", 20, "-o", generated, *uf)
+    assert done.returncode == 0, done.stderr
+    values = [row[kind] for row in read(generated)]
+    rows = [{"doc": v} for v in values] + [{"doc": "nope"}, {"doc": None}]
+    source = write(tmp_path / "in.jsonl", rows)
+    done = run("check", kind, source, "-c", "doc", *uf)
+    assert done.returncode == 0, done.stderr
+    assert summary(done.stdout) == {"rows": 22, "valid": 20, "invalid": 1, "null": 1}
+    out = tmp_path / "out.csv"
+    done = run("format", kind, source, "-c", "doc", "-o", out, *uf)
+    assert done.returncode == 0, done.stderr
+    extra = ("SP",) if kind == "ie" else ()
+    want = [getattr(quiva_extra, f"{kind}_format")(v, *extra) for v in values]
+    assert [row["doc"] for row in read(out)][:20] == want
+
+
+def test_a_kind_without_a_generator_is_a_mistake():
+    done = run("generate", "boleto", "-n", 2)
+    assert done.returncode == 2 and b"boleto cannot be generated" in done.stderr
+    done = run("generate", "ie", "-n", 2)
+    assert done.returncode == 2 and b"ie needs --uf" in done.stderr

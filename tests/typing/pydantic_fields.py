@@ -38,7 +38,7 @@ def wrong_on_purpose() -> None:
     """Never called: each line is an error to both checkers."""
     Customer(cpf=12345678909, cep="01310-100", rg="24.681.357-X")  # type: ignore[arg-type]
     digits: int = customer.cpf  # type: ignore[assignment]
-    Document("pis")  # type: ignore[arg-type]
+    Document("suframa")  # type: ignore[arg-type]
     Document("cpf", output="hidden")  # type: ignore[arg-type]
     Document("rg", uf="SP")  # type: ignore[arg-type]
     Document("cpf", True)  # type: ignore[call-arg]

@@ -27,8 +27,8 @@ constexpr std::array<std::string_view, 9> MESSAGES = {
 };
 
 constexpr std::string_view GUI = "br.gov.bcb.pix";
-constexpr std::size_t NAME_MAX = 25;
-constexpr std::size_t CITY_MAX = 15;
+constexpr std::size_t MERCHANT_NAME_MAX = 25;
+constexpr std::size_t MERCHANT_CITY_MAX = 15;
 constexpr std::size_t TXID_MAX = 25;
 
 constexpr bool is_hex_lower(char c) noexcept { return is_ascii_digit(c) || (c >= 'a' && c <= 'f'); }
@@ -248,7 +248,7 @@ Result<BrcodeFields, BrcodeError> read(std::string_view payload) {
   if (!merchant || (!fields.key && !fields.url) || fields.category.empty() || fields.name.empty() ||
       fields.city.empty() || !additional || !currency || !country)
     return BrcodeError::MissingField;
-  if (!fields_ok || !format_ok || characters(fields.name) > NAME_MAX || characters(fields.city) > CITY_MAX ||
+  if (!fields_ok || !format_ok || characters(fields.name) > MERCHANT_NAME_MAX || characters(fields.city) > MERCHANT_CITY_MAX ||
       characters(fields.txid) > TXID_MAX)
     return BrcodeError::InvalidField;
   return fields;
@@ -312,8 +312,8 @@ Result<BrcodeFields, BrcodeError> brcode_parse(std::string_view payload) { retur
 Result<std::string, BrcodeError> brcode_build(std::string_view key, std::optional<Amount> amount, std::string_view name,
                                               std::string_view city, std::string_view txid) {
   if (!key_kind(key)) return BrcodeError::InvalidKey;
-  if (name.empty() || characters(name) > NAME_MAX) return BrcodeError::InvalidName;
-  if (city.empty() || characters(city) > CITY_MAX) return BrcodeError::InvalidCity;
+  if (name.empty() || characters(name) > MERCHANT_NAME_MAX) return BrcodeError::InvalidName;
+  if (city.empty() || characters(city) > MERCHANT_CITY_MAX) return BrcodeError::InvalidCity;
   if (!txid_allowed(txid)) return BrcodeError::InvalidTxid;
   std::string account;
   append_element(account, "00", GUI);

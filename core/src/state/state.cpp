@@ -31,6 +31,22 @@ constexpr std::array<Region::Value, State::COUNT> REGIONS = {
 
 constexpr char fold(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 
+// Two letters, in either case, as a slot of the 26 x 26 pairs; nothing for anything else.
+constexpr std::optional<std::size_t> pair_slot(char first, char second) noexcept {
+  const char a = fold(first), b = fold(second);
+  if (a < 'a' || a > 'z' || b < 'a' || b > 'z') return std::nullopt;
+  return static_cast<std::size_t>(a - 'a') * 26 + static_cast<std::size_t>(b - 'a');
+}
+
+// The state of each pair of letters, plus one (0: none), so a name is read in one step:
+// the abbreviations come as often from data (a column of UFs) as from code.
+constexpr std::array<std::uint8_t, 26 * 26> STATE_OF_PAIR = [] {
+  std::array<std::uint8_t, 26 * 26> table{};
+  for (std::size_t i = 0; i < ABBREVIATIONS.size(); ++i)
+    table[*pair_slot(ABBREVIATIONS[i][0], ABBREVIATIONS[i][1])] = static_cast<std::uint8_t>(i + 1);
+  return table;
+}();
+
 }  // namespace
 
 const std::array<State, State::COUNT> State::ALL = {
@@ -44,13 +60,11 @@ Region State::region() const noexcept { return REGIONS[value_]; }
 
 std::optional<State> State::from_abbreviation(std::string_view text) noexcept {
   if (text.size() != 2) return std::nullopt;
-  const char first = fold(text[0]);
-  const char second = fold(text[1]);
-  for (std::uint8_t i = 0; i < COUNT; ++i) {
-    const std::string_view abbr = ABBREVIATIONS[i];
-    if (fold(abbr[0]) == first && fold(abbr[1]) == second) return from_index(i);
-  }
-  return std::nullopt;
+  const auto slot = pair_slot(text[0], text[1]);
+  if (!slot) return std::nullopt;
+  const std::uint8_t entry = STATE_OF_PAIR[*slot];
+  if (entry == 0) return std::nullopt;
+  return from_index(static_cast<std::uint8_t>(entry - 1));
 }
 
 std::ostream& operator<<(std::ostream& out, State state) { return out << state.abbreviation(); }

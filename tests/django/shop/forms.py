@@ -25,3 +25,5 @@ class EveryDocumentForm(forms.Form):
     placa = documents.PlacaField()
     telefone = documents.TelefoneField()
     processo = documents.ProcessoField()
+    chave = documents.ChaveField()
+    boleto = documents.BoletoField()

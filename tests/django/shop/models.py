@@ -1,7 +1,7 @@
 from django.db import models
 
 from quiva_django.fields import (
-    CEPField, CertidaoField, CNHField, CNPJField, CNSField, CPFField, PISField, PlacaField,
+    BoletoField, CEPField, CertidaoField, ChaveField, CNHField, CNPJField, CNSField, CPFField, PISField, PlacaField,
     ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField,
 )
 
@@ -31,3 +31,5 @@ class Records(models.Model):
     placa = PlacaField(blank=True)
     telefone = TelefoneField(blank=True)
     processo = ProcessoField(blank=True, null=True)
+    chave = ChaveField(blank=True)
+    boleto = BoletoField(blank=True)

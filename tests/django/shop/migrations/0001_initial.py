@@ -38,6 +38,8 @@ class Migration(migrations.Migration):
                 ('placa', quiva_django.fields.PlacaField(blank=True)),
                 ('telefone', quiva_django.fields.TelefoneField(blank=True)),
                 ('processo', quiva_django.fields.ProcessoField(blank=True, null=True)),
+                ('chave', quiva_django.fields.ChaveField(blank=True)),
+                ('boleto', quiva_django.fields.BoletoField(blank=True)),
             ],
         ),
     ]

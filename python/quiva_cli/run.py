@@ -1,0 +1,355 @@
+"""The work of each command, over Arrow batches. Imported only once a command runs, so
+that ``quiva --help`` never loads pyarrow."""
+
+import time
+from typing import Any, Callable, Iterator, List, Optional
+
+import pyarrow as pa
+import pyarrow.compute as pc
+from rich.console import Console
+from rich.progress import (
+    BarColumn,
+    DownloadColumn,
+    Progress,
+    TextColumn,
+    TimeRemainingColumn,
+    TransferSpeedColumn,
+)
+
+import quiva
+import quiva_columns
+from quiva_cli.files import CsvOptions, Dialect, Sink, Source, format_of, refuse_overwriting
+from quiva_cli.params import KINDS, Kind, Problem
+from quiva_columns._table import BY_NAME, ColumnFunction
+from quiva_cli.report import Report
+
+GENERATE_BATCH = 1 << 20
+
+
+class Output:
+    """Where and how a command writes: a path, and for CSV the delimiter and encoding
+    that replace the input's."""
+
+    def __init__(self, path: str, delimiter: Optional[str], encoding: Optional[str]) -> None:
+        self.path = path
+        self.format = format_of(path)
+        self.delimiter = delimiter
+        self.encoding = encoding
+
+    def sink(self, schema: pa.Schema, source: Optional[Source]) -> Sink:
+        # A CSV output keeps the dialect and encoding of a CSV input.
+        dialect = source.dialect if source is not None and source.dialect is not None else Dialect()
+        if self.delimiter is not None:
+            dialect = dialect._replace(delimiter=self.delimiter)
+        if self.encoding is not None:
+            dialect = dialect._replace(encoding=self.encoding)
+        return Sink(self.path, self.format, schema, dialect)
+
+
+def no_value(values: pa.Array) -> pa.Array:
+    """The text of a column with every empty text made a null: in every format, an empty
+    value is no value (CSV cannot keep the two apart once written)."""
+    # Parquet writers often store repetitive text dictionary-encoded (pandas categories):
+    # quiva_columns reads those itself, so only the dictionary's own texts are looked at.
+    if pa.types.is_dictionary(values.type):
+        return pa.DictionaryArray.from_arrays(values.indices, no_value(values.dictionary))
+    empty = pc.equal(values, pa.scalar("", values.type))
+    if pc.any(empty).as_py():
+        if values.type == pa.string_view():  # if_else has no kernel for views
+            values = values.cast(pa.string())
+        values = pc.if_else(empty, pa.scalar(None, values.type), values)
+    return values
+
+
+def _as_array(result: Any) -> pa.Array:
+    return result if isinstance(result, pa.Array) else pa.array(result)
+
+
+def _caller(kind: Kind, operation: str, uf: Any, uf_column: Optional[str]) -> Callable[[pa.Array, pa.RecordBatch], pa.Array]:
+    """The call of one of a kind's column functions on one batch's values (with the
+    issuing state, for a kind that takes one)."""
+    function = getattr(quiva_columns, kind.operations[operation].name)
+
+    def call(values: pa.Array, batch: pa.RecordBatch) -> pa.Array:
+        if uf is not None:
+            return _as_array(function(values, uf))
+        if uf_column is not None:
+            return _as_array(function(values, no_value(batch.column(uf_column))))
+        return _as_array(function(values))
+
+    return call
+
+
+def _uf_columns(kind: Kind, uf: Any, uf_column: Optional[str]) -> List[str]:
+    if not kind.takes_uf:
+        if uf is not None or uf_column is not None:
+            takers = ", ".join(k.document for k in KINDS.values() if k.takes_uf)
+            raise Problem(f"--uf and --uf-column apply to {takers} only, not {kind.document}")
+        return []
+    if (uf is None) == (uf_column is None):
+        raise Problem(f"{kind.document} needs the issuing state: give either --uf UF or --uf-column NAME")
+    return [uf_column] if uf_column is not None else []
+
+
+def _progress(err: Console, total: Optional[int]) -> Progress:
+    columns: List[Any] = [TextColumn("[progress.description]{task.description}"), BarColumn()]
+    columns += [DownloadColumn(), TransferSpeedColumn()]
+    if total is not None:
+        columns.append(TimeRemainingColumn())
+    # Only a person at a terminal sees a bar; logs and pipes get nothing (not even the
+    # blank line an older rich ends a disabled bar with, hence the quiet console).
+    shown = err.is_terminal
+    return Progress(*columns, console=err if shown else Console(quiet=True), disable=not shown, transient=False)
+
+
+def _batches(source: Source, what: str) -> Iterator[pa.RecordBatch]:
+    """The source's batches, with a progress bar on a terminal."""
+    err = Console(stderr=True)
+    with _progress(err, source.total_bytes) as progress:
+        task = progress.add_task(what, total=source.total_bytes)
+        for batch, done in source.batches():
+            yield batch
+            progress.update(task, completed=done)
+
+
+def _finish(report: Report, as_json: bool, started: float, sinks: List[Optional[Sink]]) -> int:
+    report.seconds = time.perf_counter() - started
+    text = report.render(as_json)
+    for sink in sinks:
+        if sink is not None:
+            sink.commit()
+    # When standard output carries the rows, the summary goes to standard error.
+    Report.show(text, to_stderr=any(sink is not None and sink.path == "-" for sink in sinks))
+    return report.exit_code
+
+
+def _abort(sinks: List[Optional[Sink]]) -> None:
+    for sink in sinks:
+        if sink is not None:
+            sink.abort()
+
+
+def check(kind: Kind, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
+          invalid_out: Optional[Output], fail_on_invalid: bool, as_json: bool, csv_options: CsvOptions,
+          title: str) -> int:
+    extra = _uf_columns(kind, uf, uf_column)
+    refuse_overwriting([file], [invalid_out.path] if invalid_out else [])
+    source = Source(file, [column, *extra], only_wanted=invalid_out is None, csv_options=csv_options)
+    column = source.column(column)
+    uf_column = source.column(uf_column) if uf_column is not None else None
+    call = _caller(kind, "is_valid_strict" if strict else "is_valid", uf, uf_column)
+    sink = invalid_out.sink(source.schema, source) if invalid_out else None
+    report = Report(title, file, invalid_out.path if invalid_out else None)
+    report.add(rows=0, valid=0, invalid=0, null=0)
+    if fail_on_invalid:
+        report.fail_on = "invalid"
+    started = time.perf_counter()
+    try:
+        for batch in _batches(source, f"checking {kind.document}"):
+            result = call(no_value(batch.column(column)), batch)
+            valid = pc.sum(result).as_py() or 0
+            report.add(rows=len(result), valid=valid, invalid=len(result) - valid - result.null_count,
+                       null=result.null_count)
+            if sink is not None and valid + result.null_count < len(result):
+                sink.write(batch.filter(pc.invert(result)))
+        return _finish(report, as_json, started, [sink])
+    except BaseException:
+        _abort([sink])
+        raise
+
+
+def _cast_back(values: pa.Array, kind: pa.DataType) -> pa.Array:
+    """A result column in the type the input column had (large_string stays large)."""
+    if values.type == kind:
+        return values
+    try:
+        return values.cast(kind)
+    except (pa.ArrowNotImplementedError, pa.ArrowInvalid):
+        return values
+
+
+def format_(kind: Kind, file: str, column: str, output: Output, unformattable: str, invalid: str,
+            uf: Any, uf_column: Optional[str], as_json: bool, csv_options: CsvOptions, title: str) -> int:
+    extra = _uf_columns(kind, uf, uf_column)
+    refuse_overwriting([file], [output.path])
+    source = Source(file, [column, *extra], only_wanted=False, csv_options=csv_options)
+    column = source.column(column)
+    uf_column = source.column(uf_column) if uf_column is not None else None
+    format_call = _caller(kind, "format", uf, uf_column)
+    valid_call = _caller(kind, "is_valid", uf, uf_column)
+    index = source.schema.get_field_index(column)
+    field = source.schema.field(index)
+    sink = output.sink(source.schema, source)
+    report = Report(title, file, output.path)
+    report.add(rows=0, valid=0, invalid=0, null=0)
+    started = time.perf_counter()
+    row = 0
+    try:
+        for batch in _batches(source, f"formatting {kind.document}"):
+            values = no_value(batch.column(index))
+            formatted = format_call(values, batch)
+            valid = valid_call(values, batch)
+            counted = pc.sum(valid).as_py() or 0
+            report.add(rows=len(valid), valid=counted, invalid=len(valid) - counted - valid.null_count,
+                       null=valid.null_count)
+            # Formattable (the shape is right) but failing validation: check digits.
+            wrong = pc.and_(pc.is_valid(formatted), pc.invert(pc.fill_null(valid, True)))
+            if invalid == "error" and pc.any(wrong).as_py():
+                first = pc.index(wrong, True).as_py()
+                raise Problem(
+                    f"row {row + first + 1} of '{file}': '{values[first].as_py()}' is not a valid "
+                    f"{kind.document} (--invalid error; keep or null write it)"
+                )
+            if unformattable == "keep":
+                original = batch.column(index)
+                if pa.types.is_dictionary(original.type):
+                    original = original.cast(original.type.value_type)
+                formatted = pc.coalesce(formatted, original.cast(formatted.type))
+            if invalid == "null":
+                formatted = pc.if_else(wrong, pa.scalar(None, formatted.type), formatted)
+            sink.write(batch.set_column(index, field, _cast_back(formatted, field.type)))
+            row += len(valid)
+        return _finish(report, as_json, started, [sink])
+    except BaseException:
+        _abort([sink])
+        raise
+
+
+def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output: Output, code_column: str,
+              unmatched_out: Optional[Output], as_json: bool, csv_options: CsvOptions, title: str) -> int:
+    if (uf is None) == (uf_column is None):
+        raise Problem("municipio needs each name's state: give either --uf UF or --uf-column NAME")
+    outputs = [output.path] + ([unmatched_out.path] if unmatched_out else [])
+    refuse_overwriting([file], outputs)
+    source = Source(file, [column] + ([uf_column] if uf_column else []), only_wanted=False, csv_options=csv_options)
+    column = source.column(column)
+    uf_column = source.column(uf_column) if uf_column is not None else None
+    if code_column in source.schema.names:
+        raise Problem(f"'{file}' already has a column '{code_column}': name the codes' column with --code-column")
+    schema = source.schema.append(pa.field(code_column, pa.int32()))
+    sink = output.sink(schema, source)
+    unmatched_sink = None
+    report = Report(title, file, output.path)
+    report.add(rows=0, matched=0, unmatched=0, null=0)
+    started = time.perf_counter()
+    try:
+        unmatched_sink = unmatched_out.sink(source.schema, source) if unmatched_out else None
+        for batch in _batches(source, "matching municipalities"):
+            names = no_value(batch.column(column))
+            states = uf if uf is not None else no_value(batch.column(uf_column))
+            codes = _as_array(quiva_columns.municipio_code(names, states))
+            # A row with no name, or no state to look it up in, has no answer.
+            given = pc.is_valid(names)
+            if uf_column is not None:
+                given = pc.and_(given, pc.is_valid(states))
+            missing = pc.and_(given, pc.is_null(codes))
+            matched = len(codes) - codes.null_count
+            nulls = len(codes) - (pc.sum(given).as_py() or 0)
+            report.add(rows=len(codes), matched=matched, unmatched=len(codes) - matched - nulls, null=nulls)
+            sink.write(batch.append_column(schema.field(code_column), codes.cast(pa.int32())))
+            if unmatched_sink is not None and pc.any(missing).as_py():
+                unmatched_sink.write(batch.filter(missing))
+        return _finish(report, as_json, started, [sink, unmatched_sink])
+    except BaseException:
+        _abort([sink, unmatched_sink])
+        raise
+
+
+def _bare(document: Any) -> str:
+    return document.as_str()
+
+
+# How each kind is generated: its column generator, and the options that pick another
+# generator (a state, a fiscal region, a CNPJ kind). For each option, the kinds it
+# applies to and whether it is needed.
+def _cpf(n: int, region: Any = None, **_: Any) -> Any:
+    if region is None:
+        return quiva_columns.cpf_generate(n)
+    return [_bare(quiva.Cpf.generate_for_region(region)) for _ in range(n)]
+
+
+def _cnpj(n: int, cnpj_kind: str = "numeric", **_: Any) -> Any:
+    return quiva_columns.cnpj_generate(n, getattr(quiva.CnpjKind, cnpj_kind.capitalize()))
+
+
+def _cep(n: int, uf: Any = None, **_: Any) -> Any:
+    if uf is None:
+        return quiva_columns.cep_generate(n)
+    return [quiva.cep_generate_for_state(uf) for _ in range(n)]
+
+
+def _rg(n: int, uf: Any = None, **_: Any) -> Any:
+    # No column generator for RG: the scalar one, a batch at a time.
+    return [quiva.rg_generate(uf) for _ in range(n)]
+
+
+def _from_table(row: ColumnFunction) -> Callable[..., Any]:
+    """The generator of a kind with no options of its own: its column generator, given
+    the state where it takes one (an inscrição estadual) and an access key's first model,
+    NF-e (55)."""
+    function = getattr(quiva_columns, row.name)
+
+    def make(n: int, uf: Any = None, **_: Any) -> Any:
+        if "uf" in row.parameters:
+            return function(n, uf)
+        if "model" in row.parameters:
+            return function(n, 55)
+        return function(n)
+
+    return make
+
+
+GENERATORS = {"cpf": _cpf, "cnpj": _cnpj, "cep": _cep, "rg": _rg}
+# Every other kind with a column generator is generated by it.
+GENERATORS.update({kind: _from_table(BY_NAME[f"{kind}_generate"]) for kind in KINDS
+                   if kind not in GENERATORS and f"{kind}_generate" in BY_NAME})
+_TAKE_UF = tuple(kind for kind in GENERATORS if kind not in ("cep", "rg") and "uf" in BY_NAME[f"{kind}_generate"].parameters)
+GENERATE_OPTIONS = {
+    # option: (kinds it applies to, kinds that need it)
+    "uf": (("cep", "rg", *_TAKE_UF), ("rg", *_TAKE_UF)),
+    "region": (("cpf",), ()),
+}
+
+
+def _listed(kinds: tuple) -> str:
+    """Kinds in words: "cpf", "cep and rg", "cep, rg and ie"."""
+    return kinds[0] if len(kinds) == 1 else f"{', '.join(kinds[:-1])} and {kinds[-1]}"
+
+
+def generate(kind: str, count: int, output: Output, options: dict, as_json: bool, title: str) -> int:
+    for option, (applies, needed) in GENERATE_OPTIONS.items():
+        flag = "--" + option
+        if options.get(option) is not None and kind not in applies:
+            raise Problem(f"{flag} applies to {_listed(applies)} only, not {kind}")
+        if options.get(option) is None and kind in needed:
+            raise Problem(f"{kind} needs {flag}: give {flag} {option.upper()}")
+    make = GENERATORS.get(kind)
+    if make is None:
+        raise Problem(f"{kind} cannot be generated (generated: {', '.join(GENERATORS)})")
+    try:
+        make(1, **options)
+    except ValueError as error:  # a state whose RG has no known check rule
+        raise Problem(f"cannot generate {kind} for {options.get('uf')}: {error}") from None
+    schema = pa.schema([(kind, pa.string())])
+    sink = output.sink(schema, None)
+    report = Report(title, None, None if output.path == "-" else output.path)
+    started = time.perf_counter()
+    try:
+        left = count
+        while left > 0:
+            n = min(left, GENERATE_BATCH)
+            values = make(n, **options)
+            sink.write(pa.record_batch([pa.array(values, pa.string()) if isinstance(values, list) else _as_array(values)],
+                                       schema=schema))
+            left -= n
+        report.add(rows=count)
+        report.seconds = time.perf_counter() - started
+        sink.commit()
+    except BaseException:
+        sink.abort()
+        raise
+    # On standard output the values are the output: nothing else is written there.
+    if output.path != "-":
+        Report.show(report.render(as_json))
+    return 0
+
