@@ -7,8 +7,11 @@ median of the per-round ratios between two contenders, shown with its spread: a 
 or two-cluster sample of one contender moves a few rounds, not the median.
 
 Times are the calling thread's CPU time (time.thread_time_ns), so the time other
-processes take from this one is not counted. The garbage collector is off while a
-contender is timed, as timeit does, and each contender runs once untimed first.
+processes take from this one is not counted; a case with a contender that works on
+several threads (polars, DuckDB, quiva's own `threads=`) is timed by the wall clock
+instead (`clock="wall"`), for every contender of that case alike. The garbage
+collector is off while a contender is timed, as timeit does, and each contender runs
+once untimed first.
 
     times = run_rounds({"quiva": lambda: ..., "peer": lambda: ...})
     spread = ratio(times, "quiva", "peer")   # peer's time / quiva's time, per round
@@ -23,7 +26,7 @@ import statistics
 import time
 from typing import Callable, Dict, List, NamedTuple
 
-__all__ = ["Spread", "run_rounds", "ratio", "calibrate"]
+__all__ = ["Spread", "run_rounds", "ratio", "calibrate", "quartiles"]
 
 
 class Spread(NamedTuple):
@@ -37,27 +40,31 @@ class Spread(NamedTuple):
         return f"{self.median:.3g} ({self.low:.3g}-{self.high:.3g})"
 
 
-def _timed(function: Callable[[], object], loops: int) -> int:
-    """CPU nanoseconds of this thread for `loops` calls of `function`."""
+CLOCKS = {"thread": time.thread_time_ns, "wall": time.perf_counter_ns}
+
+
+def _timed(function: Callable[[], object], loops: int, clock: str = "thread") -> int:
+    """Nanoseconds of `clock` (this thread's CPU time, or the wall clock) for `loops` calls."""
+    now = CLOCKS[clock]
     enabled = gc.isenabled()
     gc.disable()
     try:
         iterations = range(loops)
-        start = time.thread_time_ns()
+        start = now()
         for _ in iterations:
             function()
-        return time.thread_time_ns() - start
+        return now() - start
     finally:
         if enabled:
             gc.enable()
 
 
-def calibrate(function: Callable[[], object], min_time: float) -> int:
+def calibrate(function: Callable[[], object], min_time: float, clock: str = "thread") -> int:
     """The smallest power of two of calls that takes at least `min_time` seconds."""
     function()  # warm up: first-call caches, lazy imports
     loops = 1
     while True:
-        if _timed(function, loops) >= min_time * 1e9 or loops >= 1 << 40:
+        if _timed(function, loops, clock) >= min_time * 1e9 or loops >= 1 << 40:
             return loops
         loops *= 2
 
@@ -68,6 +75,7 @@ def run_rounds(
     rounds: int = 21,
     min_time: float = 0.02,
     seed: int = 0,
+    clock: str = "thread",
 ) -> Dict[str, List[float]]:
     """Seconds per call of each contender, one entry per round.
 
@@ -79,19 +87,19 @@ def run_rounds(
     if rounds < 1:
         raise ValueError("rounds must be at least 1")
     names = list(contenders)
-    loops = {name: calibrate(contenders[name], min_time) for name in names}
+    loops = {name: calibrate(contenders[name], min_time, clock) for name in names}
     rng = random.Random(seed)
     times: Dict[str, List[float]] = {name: [] for name in names}
     for _ in range(rounds):
         order = names[:]
         rng.shuffle(order)
         for name in order:
-            elapsed = _timed(contenders[name], loops[name])
+            elapsed = _timed(contenders[name], loops[name], clock)
             times[name].append(elapsed / 1e9 / loops[name])
     return times
 
 
-def _quartiles(values: List[float]) -> Spread:
+def quartiles(values: List[float]) -> Spread:
     ordered = sorted(values)
     if len(ordered) == 1:
         return Spread(ordered[0], ordered[0], ordered[0])
@@ -109,4 +117,4 @@ def ratio(times: Dict[str, List[float]], base: str, other: str) -> Spread:
     pairs = list(zip(times[base], times[other]))
     if not pairs:
         raise ValueError("no rounds to compare")
-    return _quartiles([b / a if a > 0 else float("inf") for a, b in pairs])
+    return quartiles([b / a if a > 0 else float("inf") for a, b in pairs])
