@@ -109,8 +109,24 @@ def _to_pandas(series: Any, result: Any, result_type: str) -> Any:
         chunked = pa.chunked_array(result)
         if isinstance(dtype, pd.ArrowDtype) and chunked.type != dtype.pyarrow_dtype:
             chunked = chunked.cast(dtype.pyarrow_dtype)
-        values = dtype.__from_arrow__(chunked)
-    return pd.Series(values, index=series.index, name=series.name)
+        if result_type != "text" and not isinstance(dtype, pd.ArrowDtype):
+            values = _masked(pd, chunked, result_type)
+        else:
+            values = dtype.__from_arrow__(chunked)
+    return pd.Series(values, index=series.index, name=series.name, copy=False)
+
+
+def _masked(pd: Any, chunked: Any, result_type: str) -> Any:
+    """A bool or int32 Arrow result as pandas' BooleanArray or IntegerArray, made from
+    NumPy views of its values and validity: the dtype's own ``__from_arrow__`` does the
+    same work in several Python-level passes per chunk, which is most of a short call."""
+    array = chunked.combine_chunks() if chunked.num_chunks != 1 else chunked.chunk(0)
+    # A null's value is any under its mask; filled, the values come out as plain NumPy.
+    filled = array.fill_null(False if result_type == "bool" else 0) if array.null_count else array
+    data = filled.to_numpy(zero_copy_only=False)
+    mask = array.is_null().to_numpy(zero_copy_only=False)
+    cls = pd.arrays.BooleanArray if result_type == "bool" else pd.arrays.IntegerArray
+    return cls(data, mask, copy=False)
 
 
 def _polars_source(pl: Any, series: Any) -> Any:
