@@ -44,8 +44,10 @@ PyObject* apply(PyObject* module, PyObject* args, PyObject* kwargs) {
     const Function& function = column_function_at(number);
     if (PyList_Check(column) || PyTuple_Check(column))
       return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0});
-    Ref array = attribute(column, "__arrow_c_array__");
+    // A missing attribute is a costly lookup on some containers (polars falls back to
+    // its expressions' names), so the array export is asked for only when it can be used.
     Ref stream = attribute(column, "__arrow_c_stream__");
+    Ref array = !stream || prefer_array ? attribute(column, "__arrow_c_array__") : Ref{};
     if (stream && !(prefer_array && array)) {
       Ref capsule = check(PyObject_CallObject(stream.get(), nullptr));
       return run_stream(module, function, capsule.get(), uf);
