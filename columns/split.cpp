@@ -46,77 +46,86 @@ void fork_join(int n, const Work& work) {
 
 constexpr std::size_t bytes_of_bits(std::int64_t bits) noexcept { return static_cast<std::size_t>((bits + 7) / 8); }
 
-// Copies range `part` (starting at row `from`, its text at byte `text_from`) into its
-// place in `into`, which is sized for every range already.
-void place(const Chunk& part, std::int64_t from, std::size_t text_from, Chunk& into) {
-  const auto row = static_cast<std::size_t>(from);
-  const std::int64_t count = part.length;
-  if (!into.validity.empty()) {
-    std::uint8_t* target = into.validity.data() + row / 8;
-    if (!part.validity.empty()) {
-      std::memcpy(target, part.validity.data(), bytes_of_bits(count));
-    } else {
-      // A range without nulls: every bit of its rows set, none past the last row.
-      std::memset(target, 0xFF, static_cast<std::size_t>(count / 8));
-      if ((count & 7) != 0) target[count / 8] = static_cast<std::uint8_t>((1u << (count & 7)) - 1);
-    }
-  }
+// Appends the first `bytes` bytes of `bits` (zeros where it has fewer) to `into`.
+void append_bytes(std::vector<std::uint8_t>& into, const std::vector<std::uint8_t>& bits, std::size_t bytes) {
+  const std::size_t have = std::min(bytes, bits.size());
+  into.insert(into.end(), bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(have));
+  into.resize(into.size() + (bytes - have), 0);
+}
+
+// Room in the first range's buffers for every range's results, so that the others are
+// appended to them without moving them: the first range's results are never copied,
+// and the others' are copied once, into pages touched for the first time only then.
+// Reserved room that is never written costs address space, not memory.
+void make_room(Chunk& first, std::int64_t length, std::size_t text_guess) {
   std::visit(
       [&](auto& values) {
         using Layout = std::decay_t<decltype(values)>;
-        const Layout& source = part.as<Layout>();
         if constexpr (std::is_same_v<Layout, BoolValues>) {
-          std::memcpy(values.bits.data() + row / 8, source.bits.data(), std::min(bytes_of_bits(count), source.bits.size()));
+          values.bits.reserve(bytes_of_bits(length));
         } else if constexpr (std::is_same_v<Layout, TextValues>) {
-          const auto base = static_cast<std::int32_t>(text_from);
-          for (std::int64_t i = 1; i <= count; ++i)
-            values.offsets[row + static_cast<std::size_t>(i)] = source.offsets[static_cast<std::size_t>(i)] + base;
-          if (!source.data.empty()) std::memcpy(values.data.data() + text_from, source.data.data(), source.data.size());
+          values.offsets.reserve(static_cast<std::size_t>(length) + 1);
+          values.data.reserve(std::min(text_guess, MAX_TEXT));
         } else if constexpr (std::is_same_v<Layout, Int32Values>) {
-          if (count > 0) std::memcpy(values.values.data() + row, source.values.data(), source.values.size() * 4);
+          values.values.reserve(static_cast<std::size_t>(length));
         } else {
-          if (!source.bytes.empty()) std::memcpy(values.bytes.data() + row, source.bytes.data(), source.bytes.size());
+          values.bytes.reserve(static_cast<std::size_t>(length));
         }
       },
-      into.values);
+      first.values);
 }
 
 // Joins the ranges' results into `into`, as one thread appending them would have built
-// it; false when their text together is more than one chunk holds.
-bool join(const std::vector<Chunk>& parts, std::int64_t step, Chunk& into) {
+// it: the first range's buffers, with the others' appended. False when their text
+// together is more than one chunk holds.
+bool join(std::vector<Chunk>& parts, Chunk& into) {
   std::int64_t length = 0;
   std::int64_t nulls = 0;
   std::size_t text = 0;
-  std::vector<std::size_t> text_from(parts.size(), 0);
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    length += parts[k].length;
-    nulls += parts[k].null_count;
-    text_from[k] = text;
-    if (const auto* texts = std::get_if<TextValues>(&parts[k].values)) text += texts->data.size();
+  for (const Chunk& part : parts) {
+    length += part.length;
+    nulls += part.null_count;
+    if (const auto* texts = std::get_if<TextValues>(&part.values)) text += texts->data.size();
   }
   if (text > MAX_TEXT) return false;
-  into.length = length;
-  into.null_count = nulls;
-  if (nulls > 0) into.validity.assign(bytes_of_bits(length), 0);
+  // Every range but the last is a multiple of 64 rows: its bitmaps end on a whole byte.
+  std::vector<std::uint8_t> validity;
+  if (nulls > 0) {
+    validity.reserve(bytes_of_bits(length));
+    for (const Chunk& part : parts) {
+      if (!part.validity.empty()) {
+        append_bytes(validity, part.validity, bytes_of_bits(part.length));
+        continue;
+      }
+      // A range without nulls: every bit of its rows set, none past the last row.
+      validity.resize(validity.size() + static_cast<std::size_t>(part.length / 8), 0xFF);
+      if ((part.length & 7) != 0) validity.push_back(static_cast<std::uint8_t>((1u << (part.length & 7)) - 1));
+    }
+  }
+  Chunk& first = parts.front();
   std::visit(
       [&](auto& values) {
         using Layout = std::decay_t<decltype(values)>;
-        if constexpr (std::is_same_v<Layout, BoolValues>) {
-          values.bits.assign(bytes_of_bits(length), 0);
-        } else if constexpr (std::is_same_v<Layout, TextValues>) {
-          values.offsets.assign(static_cast<std::size_t>(length) + 1, 0);
-          values.data.resize(text);
-        } else if constexpr (std::is_same_v<Layout, Int32Values>) {
-          values.values.resize(static_cast<std::size_t>(length));
-        } else {
-          values.bytes.resize(static_cast<std::size_t>(length));
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+          const Layout& source = parts[k].template as<Layout>();
+          if constexpr (std::is_same_v<Layout, BoolValues>) {
+            append_bytes(values.bits, source.bits, bytes_of_bits(parts[k].length));
+          } else if constexpr (std::is_same_v<Layout, TextValues>) {
+            const std::int32_t base = values.offsets.back();
+            for (std::size_t i = 1; i < source.offsets.size(); ++i) values.offsets.push_back(source.offsets[i] + base);
+            values.data.append(source.data);
+          } else if constexpr (std::is_same_v<Layout, Int32Values>) {
+            values.values.insert(values.values.end(), source.values.begin(), source.values.end());
+          } else {
+            values.bytes.append(source.bytes);
+          }
         }
       },
-      into.values);
-  fork_join(static_cast<int>(parts.size()), [&](int k) {
-    const auto at = static_cast<std::size_t>(k);
-    place(parts[at], step * k, text_from[at], into);
-  });
+      first.values);
+  first.length = length;
+  first.null_count = nulls;
+  first.validity = std::move(validity);
+  into = std::move(first);
   return true;
 }
 
@@ -159,6 +168,22 @@ bool offsets_in_order(const TextChunk& chunk, const Ranges& ranges) noexcept {
 }
 }  // namespace
 
+std::size_t text_guess(const TextChunk& chunk) noexcept {
+  const auto rows = static_cast<std::size_t>(chunk.length);
+  std::size_t input = 16 * rows;
+  if (!chunk.all_null && chunk.type == ColumnType::Utf8) {
+    const auto* offsets = static_cast<const std::int32_t*>(chunk.offsets_or_views) + chunk.offset;
+    input = static_cast<std::size_t>(offsets[chunk.length] - offsets[0]);
+  } else if (!chunk.all_null && chunk.type == ColumnType::LargeUtf8) {
+    const auto* offsets = static_cast<const std::int64_t*>(chunk.offsets_or_views) + chunk.offset;
+    input = static_cast<std::size_t>(offsets[chunk.length] - offsets[0]);
+  }
+  // A formatted document is a few characters longer than a bare one.
+  return input + 8 * rows;
+}
+
+std::size_t text_guess(const IntChunk& chunk) noexcept { return 40 * static_cast<std::size_t>(chunk.length); }
+
 bool ranges_are_sound(const TextChunk& chunk, const Ranges& ranges) noexcept {
   if (chunk.all_null) return true;
   switch (chunk.type) {
@@ -168,15 +193,16 @@ bool ranges_are_sound(const TextChunk& chunk, const Ranges& ranges) noexcept {
   }
 }
 
-bool run_in_ranges(std::int64_t length, const Ranges& ranges,
+bool run_in_ranges(std::int64_t length, const Ranges& ranges, std::size_t text_guess,
                    const std::function<void(std::int64_t, std::int64_t, Chunk&)>& kernel, Chunk& into) {
   try {
     std::vector<Chunk> parts(static_cast<std::size_t>(ranges.count), Chunk(into.kind()));
+    make_room(parts.front(), length, text_guess);
     fork_join(ranges.count, [&](int k) {
       const std::int64_t from = ranges.step * k;
       kernel(from, std::min(ranges.step, length - from), parts[static_cast<std::size_t>(k)]);
     });
-    return join(parts, ranges.step, into);
+    return join(parts, into);
   } catch (...) {
     // Whatever a range met (a malformed element, memory), the one-thread run meets it
     // too, or succeeds with less memory in use: it is the answer.
