@@ -7,7 +7,9 @@ median of the per-round ratios between two contenders, shown with its spread: a 
 or two-cluster sample of one contender moves a few rounds, not the median.
 
 Times are the calling thread's CPU time (time.thread_time_ns), so the time other
-processes take from this one is not counted. The garbage collector is off while a
+processes take from this one is not counted; a contender that runs on several threads
+is timed by the wall clock instead (clock=time.perf_counter_ns), the one clock in which
+its threads' work overlaps. The garbage collector is off while a
 contender is timed, as timeit does, and each contender runs once untimed first.
 
     times = run_rounds({"quiva": lambda: ..., "peer": lambda: ...})
@@ -37,27 +39,30 @@ class Spread(NamedTuple):
         return f"{self.median:.3g} ({self.low:.3g}-{self.high:.3g})"
 
 
-def _timed(function: Callable[[], object], loops: int) -> int:
-    """CPU nanoseconds of this thread for `loops` calls of `function`."""
+Clock = Callable[[], int]
+
+
+def _timed(function: Callable[[], object], loops: int, clock: Clock = time.thread_time_ns) -> int:
+    """Nanoseconds of `clock` (this thread's CPU time) for `loops` calls of `function`."""
     enabled = gc.isenabled()
     gc.disable()
     try:
         iterations = range(loops)
-        start = time.thread_time_ns()
+        start = clock()
         for _ in iterations:
             function()
-        return time.thread_time_ns() - start
+        return clock() - start
     finally:
         if enabled:
             gc.enable()
 
 
-def calibrate(function: Callable[[], object], min_time: float) -> int:
+def calibrate(function: Callable[[], object], min_time: float, clock: Clock = time.thread_time_ns) -> int:
     """The smallest power of two of calls that takes at least `min_time` seconds."""
     function()  # warm up: first-call caches, lazy imports
     loops = 1
     while True:
-        if _timed(function, loops) >= min_time * 1e9 or loops >= 1 << 40:
+        if _timed(function, loops, clock) >= min_time * 1e9 or loops >= 1 << 40:
             return loops
         loops *= 2
 
@@ -68,6 +73,7 @@ def run_rounds(
     rounds: int = 21,
     min_time: float = 0.02,
     seed: int = 0,
+    clock: Clock = time.thread_time_ns,
 ) -> Dict[str, List[float]]:
     """Seconds per call of each contender, one entry per round.
 
@@ -79,14 +85,14 @@ def run_rounds(
     if rounds < 1:
         raise ValueError("rounds must be at least 1")
     names = list(contenders)
-    loops = {name: calibrate(contenders[name], min_time) for name in names}
+    loops = {name: calibrate(contenders[name], min_time, clock) for name in names}
     rng = random.Random(seed)
     times: Dict[str, List[float]] = {name: [] for name in names}
     for _ in range(rounds):
         order = names[:]
         rng.shuffle(order)
         for name in order:
-            elapsed = _timed(contenders[name], loops[name])
+            elapsed = _timed(contenders[name], loops[name], clock)
             times[name].append(elapsed / 1e9 / loops[name])
     return times
 
