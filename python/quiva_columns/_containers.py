@@ -29,7 +29,7 @@ def _uf_argument(uf: object) -> UfArg:
     return _column(_ops.UF_CODES, uf, None)
 
 
-def _pandas_text(op: int, series: Any, uf: UfArg, result: str, threads: object = 1) -> Any:
+def _pandas_text(op: int, series: Any, uf: UfArg, result: str, threads: int = 1) -> Any:
     """A pandas column of Python objects (``object``, or the ``str``/``string`` dtype held
     in Python strings) read by the extension straight from its strings, pandas' missing
     values (None, NaN, pd.NA, pd.NaT) as nulls; the result built from NumPy buffers in
@@ -126,7 +126,7 @@ def _polars_source(pl: Any, series: Any) -> Any:
     return series
 
 
-def _column(op: int, column: object, uf: UfArg, threads: object = 1) -> Any:
+def _column(op: int, column: object, uf: UfArg, threads: int = 1) -> Any:
     """Run `op` over `column` on up to `threads` threads (checked by the extension) and
     answer in the column's container."""
     pd = _loaded("pandas")
@@ -173,7 +173,7 @@ def _check_aligned(column: object, uf: object) -> None:
 _RESULT_TYPES = {_ops.OP[row.name]: row.result for row in FUNCTIONS}
 
 
-def run(row: ColumnFunction, first: object, *values: object, threads: object = 1) -> Any:
+def run(row: ColumnFunction, first: object, *values: object, threads: int = 1) -> Any:
     """Run the column function of ``row`` over ``first`` (a column, or a generator's
     count) and the values of its parameters, and answer in the container that came in."""
     if row.generator:
