@@ -29,6 +29,7 @@ import os
 import pathlib
 import random
 import sys
+import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
@@ -208,7 +209,8 @@ def shown(seconds: float, unit: str) -> str:
 
 
 def measure(case: Case, rounds: int) -> List[str]:
-    times = run_rounds(case.contenders, rounds=rounds, min_time=0.05, clock=case.clock)
+    clock = time.perf_counter_ns if case.clock == "wall" else time.thread_time_ns
+    times = run_rounds(case.contenders, rounds=rounds, min_time=0.05, clock=clock)
     per_item = {name: [t / case.items[name] for t in times[name]] for name in times}
     mine = quartiles(per_item[QUIVA])
     if case.against is None:

@@ -7,11 +7,10 @@ median of the per-round ratios between two contenders, shown with its spread: a 
 or two-cluster sample of one contender moves a few rounds, not the median.
 
 Times are the calling thread's CPU time (time.thread_time_ns), so the time other
-processes take from this one is not counted; a case with a contender that works on
-several threads (polars, DuckDB, quiva's own `threads=`) is timed by the wall clock
-instead (`clock="wall"`), for every contender of that case alike. The garbage
-collector is off while a contender is timed, as timeit does, and each contender runs
-once untimed first.
+processes take from this one is not counted; a contender that runs on several threads
+is timed by the wall clock instead (clock=time.perf_counter_ns), the one clock in which
+its threads' work overlaps. The garbage collector is off while a contender is timed, as
+timeit does, and each contender runs once untimed first.
 
     times = run_rounds({"quiva": lambda: ..., "peer": lambda: ...})
     spread = ratio(times, "quiva", "peer")   # peer's time / quiva's time, per round
@@ -40,26 +39,25 @@ class Spread(NamedTuple):
         return f"{self.median:.3g} ({self.low:.3g}-{self.high:.3g})"
 
 
-CLOCKS = {"thread": time.thread_time_ns, "wall": time.perf_counter_ns}
+Clock = Callable[[], int]
 
 
-def _timed(function: Callable[[], object], loops: int, clock: str = "thread") -> int:
-    """Nanoseconds of `clock` (this thread's CPU time, or the wall clock) for `loops` calls."""
-    now = CLOCKS[clock]
+def _timed(function: Callable[[], object], loops: int, clock: Clock = time.thread_time_ns) -> int:
+    """Nanoseconds of `clock` (this thread's CPU time) for `loops` calls of `function`."""
     enabled = gc.isenabled()
     gc.disable()
     try:
         iterations = range(loops)
-        start = now()
+        start = clock()
         for _ in iterations:
             function()
-        return now() - start
+        return clock() - start
     finally:
         if enabled:
             gc.enable()
 
 
-def calibrate(function: Callable[[], object], min_time: float, clock: str = "thread") -> int:
+def calibrate(function: Callable[[], object], min_time: float, clock: Clock = time.thread_time_ns) -> int:
     """The smallest power of two of calls that takes at least `min_time` seconds."""
     function()  # warm up: first-call caches, lazy imports
     loops = 1
@@ -75,7 +73,7 @@ def run_rounds(
     rounds: int = 21,
     min_time: float = 0.02,
     seed: int = 0,
-    clock: str = "thread",
+    clock: Clock = time.thread_time_ns,
 ) -> Dict[str, List[float]]:
     """Seconds per call of each contender, one entry per round.
 

@@ -9,17 +9,22 @@ namespace quiva::columns {
 
 // Over one Arrow array handed over in a pair of capsules (the array is taken from its
 // capsule and released here, once, on every path).
+// `threads`: at most how many threads run the kernel over one chunk.
 [[nodiscard]] Ref run_array(PyObject* module, const Function& function, PyObject* schema_capsule,
-                            PyObject* array_capsule, PyObject* uf);
+                            PyObject* array_capsule, PyObject* uf, int threads = 1);
 // Over an Arrow stream handed over in a capsule, one chunk at a time.
-[[nodiscard]] Ref run_stream(PyObject* module, const Function& function, PyObject* stream_capsule, PyObject* uf);
+[[nodiscard]] Ref run_stream(PyObject* module, const Function& function, PyObject* stream_capsule, PyObject* uf,
+                             int threads = 1);
 // How a list or tuple is read and answered. `missing`: a tuple of further markers of a
 // missing value (pandas' pd.NA, pd.NaT), which also makes a float NaN missing, as in a
 // pandas object column; nullptr: None only. `numpy`: a Bool or Int32 result answered as
-// NumPy reads it, (values bytes, mask bytes), rather than as a list.
+// NumPy reads it, (values bytes, mask bytes), rather than as a list. `threads`: at most
+// how many threads run the kernel; the elements are read on the calling thread, with
+// the interpreter lock, before any of them starts.
 struct SequenceOptions {
   PyObject* missing = nullptr;
   bool numpy = false;
+  int threads = 1;
 };
 
 // Over a list or tuple: a list, or bytes for the uf reader.

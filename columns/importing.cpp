@@ -40,27 +40,28 @@ T* capsule_pointer(PyObject* capsule, const char* name) {
 }  // namespace
 
 Ref run_array(PyObject* module, const Function& function, PyObject* schema_capsule, PyObject* array_capsule,
-              PyObject* uf_object) {
+              PyObject* uf_object, int threads) {
   const ArrowSchema* schema = capsule_pointer<ArrowSchema>(schema_capsule, "arrow_schema");
   // The array is moved out of its capsule: from here on it is ours to release, once,
   // on every path.
   Received<ArrowArray> array(capsule_pointer<ArrowArray>(array_capsule, "arrow_array"));
   const UfArgument uf(uf_object, function);
   const ColumnView view = column_view(single_column_schema(*schema), want_of(function));
-  Collector collector(function);
+  Collector collector(function, threads);
   collector.add_array(*schema, view, *array, uf);
   array.reset();
   return answer(module, function, collector.finish(uf));
 }
 
-Ref run_stream(PyObject* module, const Function& function, PyObject* stream_capsule, PyObject* uf_object) {
+Ref run_stream(PyObject* module, const Function& function, PyObject* stream_capsule, PyObject* uf_object,
+               int threads) {
   Received<ArrowArrayStream> stream(capsule_pointer<ArrowArrayStream>(stream_capsule, "arrow_array_stream"));
   const UfArgument uf(uf_object, function);
   Received<ArrowSchema> schema;
   if (const int code = stream.get()->get_schema(stream.get(), schema.get()); code != 0)
     fail_stream(*stream.get(), code, "give its schema");
   const ColumnView view = column_view(single_column_schema(*schema), want_of(function));
-  Collector collector(function);
+  Collector collector(function, threads);
   // One chunk at a time: each input chunk is released before the next is asked for.
   // Between chunks, with the lock held, a pending signal is handled: Ctrl-C stops an
   // endless stream with KeyboardInterrupt, and what was taken is released on the way.

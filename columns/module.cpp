@@ -25,38 +25,42 @@ Ref attribute(PyObject* object, const char* name) {
   return value;
 }
 
-// apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False): a
-// list or tuple read as a sequence (`missing` and `numpy` as SequenceOptions says),
-// anything else through the Arrow PyCapsule interface, the stream preferred unless
-// `prefer_array` says otherwise.
+// apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False,
+// threads=1): a list or tuple read as a sequence (`missing` and `numpy` as
+// SequenceOptions says), anything else through the Arrow PyCapsule interface, the
+// stream preferred unless `prefer_array` says otherwise; each chunk run on up to
+// `threads` threads (0: one per core). Every container's functions come here, so the
+// thread count is checked here, once.
 PyObject* apply(PyObject* module, PyObject* args, PyObject* kwargs) {
   return guarded([&] {
-    static const char* keywords[] = {"", "", "", "prefer_array", "missing", "numpy", nullptr};
+    static const char* keywords[] = {"", "", "", "prefer_array", "missing", "numpy", "threads", nullptr};
     int number = 0;
     PyObject* column = nullptr;
     PyObject* uf = Py_None;
     int prefer_array = 0;
     PyObject* missing = nullptr;
     int numpy = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$pO!p:apply", const_cast<char**>(keywords), &number, &column,
-                                     &uf, &prefer_array, &PyTuple_Type, &missing, &numpy))
+    PyObject* threads_object = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$pO!pO:apply", const_cast<char**>(keywords), &number, &column,
+                                     &uf, &prefer_array, &PyTuple_Type, &missing, &numpy, &threads_object))
       throw PythonError{};
+    const int threads = threads_argument(threads_object);
     const Function& function = column_function_at(number);
     if (PyList_Check(column) || PyTuple_Check(column))
-      return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0});
+      return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0, threads});
     // A missing attribute is a costly lookup on some containers (polars falls back to
     // its expressions' names), so the array export is asked for only when it can be used.
     Ref stream = attribute(column, "__arrow_c_stream__");
     Ref array = !stream || prefer_array ? attribute(column, "__arrow_c_array__") : Ref{};
     if (stream && !(prefer_array && array)) {
       Ref capsule = check(PyObject_CallObject(stream.get(), nullptr));
-      return run_stream(module, function, capsule.get(), uf);
+      return run_stream(module, function, capsule.get(), uf, threads);
     }
     if (array) {
       Ref pair = check(PyObject_CallObject(array.get(), nullptr));
       if (!PyTuple_Check(pair.get()) || PyTuple_Size(pair.get()) != 2)
         fail_type("__arrow_c_array__ must return a (schema capsule, array capsule) pair, got " + type_name(pair.get()));
-      return run_array(module, function, PyTuple_GetItem(pair.get(), 0), PyTuple_GetItem(pair.get(), 1), uf);
+      return run_array(module, function, PyTuple_GetItem(pair.get(), 0), PyTuple_GetItem(pair.get(), 1), uf, threads);
     }
     fail_type("expected a column (list or tuple, pandas or polars Series, pyarrow Array or ChunkedArray, or an object "
               "with __arrow_c_array__ or __arrow_c_stream__), got " + type_name(column));
@@ -123,8 +127,8 @@ PyObject* generate_column(PyObject* module, PyObject* args) {
 
 PyMethodDef module_methods[] = {
     {"apply", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(apply)), METH_VARARGS | METH_KEYWORDS,
-     "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False)\n--\n\n"
-     "Run a function over a list or tuple, or an Arrow array or stream exporter."},
+     "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False, threads=1)\n--\n\n"
+     "Run a function over a list or tuple, or an Arrow array or stream exporter, on up to `threads` threads."},
     {"apply_list", apply_list, METH_VARARGS,
      "apply_list(op, sequence, uf=None, /)\n--\n\nRun a function over a list or tuple."},
     {"apply_array", apply_array, METH_VARARGS,
@@ -169,6 +173,8 @@ int execute(PyObject* module) {
   // PyModule_AddObject steals the reference only when it succeeds.
   if (PyModule_AddObject(module, "FUNCTIONS", table.get()) < 0) return -1;
   static_cast<void>(table.release());
+  // The fewest rows a thread is given: a chunk shorter than twice this runs on one.
+  if (PyModule_AddIntConstant(module, "ROWS_PER_THREAD", static_cast<long>(ROWS_PER_THREAD)) < 0) return -1;
   return PyModule_AddIntConstant(module, "UF_CODES", static_cast<long>(functions().size()));
 }
 

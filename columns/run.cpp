@@ -139,6 +139,19 @@ std::int64_t count_argument(PyObject* n) {
   return count;
 }
 
+int threads_argument(PyObject* threads) {
+  if (threads == nullptr) return 1;
+  if (!PyLong_Check(threads) || PyBool_Check(threads)) fail_type("threads must be an int, got " + type_name(threads));
+  int overflow = 0;
+  const long long count = PyLong_AsLongLongAndOverflow(threads, &overflow);
+  if (count == -1 && PyErr_Occurred()) throw PythonError{};
+  // More threads than a column has ranges are never started: any count past that is one.
+  if (overflow > 0) return 4096;
+  if (overflow < 0 || count < 0) fail_value("threads must not be negative");
+  if (count > 4096) return 4096;
+  return count == 0 ? all_cores() : static_cast<int>(count);
+}
+
 void Collector::add_array(const ArrowSchema& schema, const ColumnView& view, const ArrowArray& array,
                           const UfArgument& uf) {
   const ArrowArray column = single_column_array(schema, array);

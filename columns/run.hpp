@@ -11,6 +11,7 @@
 #include "columns/column.hpp"
 #include "columns/functions.hpp"
 #include "columns/input.hpp"
+#include "columns/split.hpp"
 
 namespace quiva::columns {
 
@@ -44,13 +45,19 @@ struct UfArgument {
 [[nodiscard]] Parameters generator_parameters(const Function& function, PyObject* kind);
 // `n`: an int (not a bool), not negative.
 [[nodiscard]] std::int64_t count_argument(PyObject* n);
+// `threads`: an int (not a bool), not negative; 0 for one per core. nullptr: one.
+[[nodiscard]] int threads_argument(PyObject* threads);
 
 // Accumulates chunk results: one result chunk per input chunk, so that a stream of many
 // small chunks costs what its rows cost (a chunk, once built, is never copied to make
-// room for the next). A stream of no chunks gives a result of no chunks.
+// room for the next). A stream of no chunks gives a result of no chunks. A chunk long
+// enough is cut into row ranges run on up to `threads` threads, and the ranges' results
+// joined into the chunk one thread would have built.
 class Collector {
  public:
-  explicit Collector(const Function& function) : function_(function) { result_.kind = function.result; }
+  explicit Collector(const Function& function, int threads = 1) : function_(function), threads_(threads) {
+    result_.kind = function.result;
+  }
 
   // Runs the kernel over one checked input chunk, without the interpreter lock.
   template <class Input>
@@ -59,12 +66,21 @@ class Collector {
     auto chunk = std::make_shared<Chunk>(result_.kind);
     const std::int64_t first_row = result_.length;
     const Parameters parameters{uf.ufs};
-    without_gil([&] {
-      Builder out(*chunk);
+    const auto run = [&](const Input& rows, std::int64_t rows_first, Chunk& into) {
+      Builder out(into);
       if constexpr (std::is_same_v<Input, TextChunk>)
-        function_.kernel.text(input, parameters, first_row, out);
+        function_.kernel.text(rows, parameters, rows_first, out);
       else
-        function_.kernel.code(input, parameters, out);
+        function_.kernel.code(rows, parameters, out);
+    };
+    const Ranges ranges = ranges_for(input.length, threads_);
+    without_gil([&] {
+      if (ranges.count > 1 && ranges_are_sound(input, ranges) &&
+          run_in_ranges(input.length, ranges, text_guess(input), [&](std::int64_t from, std::int64_t count, Chunk& into) {
+            run(rows_of(input, from, count), first_row + from, into);
+          }, *chunk))
+        return;
+      run(input, first_row, *chunk);
     });
     result_.length += input.length;
     result_.chunks.push_back(std::move(chunk));
@@ -80,6 +96,7 @@ class Collector {
 
  private:
   const Function& function_;
+  int threads_;
   Result result_;
 };
 

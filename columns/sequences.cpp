@@ -136,19 +136,21 @@ GatheredText gather_text(PyObject* sequence, PyObject* missing) {
   return gathered;
 }
 
-Result run_on_text_list(const Function& function, const GatheredText& gathered, Py_ssize_t size, const UfArgument& uf) {
+Result run_on_text_list(const Function& function, const GatheredText& gathered, Py_ssize_t size, const UfArgument& uf,
+                        int threads) {
   TextChunk chunk;
   chunk.type = ColumnType::LargeUtf8;
   chunk.length = size;
   chunk.validity = gathered.any_null ? gathered.validity.data() : nullptr;
   chunk.offsets_or_views = gathered.offsets.data();
   chunk.data = gathered.data.data();
-  Collector collector(function);
+  Collector collector(function, threads);
   collector.add(chunk, uf);
   return collector.finish(uf);
 }
 
-Result run_on_integer_list(const Function& function, PyObject* sequence, const UfArgument& uf, PyObject* missing) {
+Result run_on_integer_list(const Function& function, PyObject* sequence, const UfArgument& uf, PyObject* missing,
+                           int threads) {
   const Py_ssize_t size = size_of(sequence);
   std::vector<std::int64_t> values(static_cast<std::size_t>(size), -1);
   std::vector<std::uint8_t> validity(static_cast<std::size_t>(size / 8 + 1), 0);
@@ -179,7 +181,7 @@ Result run_on_integer_list(const Function& function, PyObject* sequence, const U
   chunk.length = size;
   chunk.validity = any_null ? validity.data() : nullptr;
   chunk.values = values.data();
-  Collector collector(function);
+  Collector collector(function, threads);
   collector.add(chunk, uf);
   return collector.finish(uf);
 }
@@ -221,11 +223,11 @@ Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_obje
   Ref snapshot = PyList_Check(sequence) ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
   sequence = snapshot.get();
   if (function.argument() == Argument::Code) {
-    const Result result = run_on_integer_list(function, sequence, uf, options.missing);
+    const Result result = run_on_integer_list(function, sequence, uf, options.missing, options.threads);
     return options.numpy ? numpy_ready(result) : to_list(result);
   }
   const GatheredText gathered = gather_text(sequence, options.missing);
-  const Result result = run_on_text_list(function, gathered, size_of(sequence), uf);
+  const Result result = run_on_text_list(function, gathered, size_of(sequence), uf, options.threads);
   if (&function == &uf_codes_reader()) return answer(nullptr, function, Result(result));
   if (result.kind != OutKind::Text) return options.numpy ? numpy_ready(result) : to_list(result);
   // A text that comes out as it went in (a CPF already formatted) is answered with

@@ -5,6 +5,7 @@ from typing import Any, List, Tuple, Union, final
 # order of their numbers.
 FUNCTIONS: Tuple[Tuple[str, str, str, Tuple[str, ...], str, str], ...]
 UF_CODES: int
+ROWS_PER_THREAD: int
 
 @final
 class Column:
@@ -22,7 +23,7 @@ _Uf = Union[None, object, str, int, bytes]
 
 def apply(
     op: int, column: Any, uf: _Uf = None, /, *, prefer_array: bool = False,
-    missing: tuple[object, ...] | None = None, numpy: bool = False,
+    missing: tuple[object, ...] | None = None, numpy: bool = False, threads: int = 1,
 ) -> Any: ...
 def apply_list(op: int, sequence: Any, uf: _Uf = None, /) -> Any: ...
 def apply_array(op: int, schema_capsule: object, array_capsule: object, uf: _Uf = None, /) -> Any: ...

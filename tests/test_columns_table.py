@@ -40,7 +40,7 @@ def _stub_functions(text, cls=None):
     found = {}
     for node in body:
         if isinstance(node, ast.FunctionDef) and not node.name.startswith("_"):
-            names = [a.arg for a in node.args.args]
+            names = [a.arg for a in node.args.args + node.args.kwonlyargs]
             found[node.name] = names[1:] if cls is not None else names
     return found
 
@@ -78,17 +78,21 @@ def surfaces(stub_texts=None):
 
 
 def expected():
-    """What the table says each surface offers."""
+    """What the table says each surface offers: the keyword-only options (threads) on
+    every surface but SQL, where DuckDB decides how a query is run."""
+    def options(row):
+        return [name for name, _ in row.options]
+
     def methods(rows):
-        return {row.name: list(row.parameters) for row in rows}
+        return {row.name: [*row.parameters, *options(row)] for row in rows}
 
     return {
-        "wrappers": {row.name: [row.first, *row.parameters] for row in FUNCTIONS},
+        "wrappers": {row.name: [row.first, *row.parameters, *options(row)] for row in FUNCTIONS},
         "pandas": methods(COLUMN_FUNCTIONS),
         "polars-expr": methods(COLUMN_FUNCTIONS),
         "polars-series": methods(COLUMN_FUNCTIONS),
         "duckdb": {row.name: [row.first[:-1], *row.parameters] for row in COLUMN_FUNCTIONS},
-        "stub": {row.name: [row.first, *row.parameters] for row in FUNCTIONS},
+        "stub": {row.name: [row.first, *row.parameters, *options(row)] for row in FUNCTIONS},
         "pandas-stub": methods(COLUMN_FUNCTIONS),
         "polars-stub": methods(COLUMN_FUNCTIONS),
         # The command line checks and formats each document that can be both checked and

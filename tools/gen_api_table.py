@@ -39,9 +39,11 @@ def describe(node, qualified, source=STUBS):
 
 def signature(name, function):
     arguments = function.args
-    names = [a.arg for a in arguments.posonlyargs + arguments.args + arguments.kwonlyargs]
+    names = [a.arg for a in arguments.posonlyargs + arguments.args]
     if names and names[0] == "self":
         names = names[1:]
+    if arguments.kwonlyargs:
+        names += ["*", *(a.arg for a in arguments.kwonlyargs)]
     return f"{name}({', '.join(names)})"
 
 

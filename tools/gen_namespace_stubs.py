@@ -25,6 +25,13 @@ _ITEM = {"bool": "Optional[bool]", "text": "Optional[str]", "code": "Optional[in
 _LIST = {"text": "_Texts", "code": "_Codes"}
 # The type of each parameter after the first, in the module-level functions.
 _PARAMETER = {"uf": "_Uf", "kind": "quiva.CnpjKind", "model": "int"}
+# The type of each keyword-only option of the functions over a column.
+_OPTION = {"threads": "int"}
+
+
+def _options(row) -> str:
+    """The keyword-only options of a row, as a stub declares them."""
+    return "".join(f", {name}: {_OPTION[name]} = ..." for name, _ in row.options)
 
 MODULE_PREAMBLE = '''\
 # A list or tuple in gives a list out; every other container (pandas, polars, pyarrow,
@@ -66,6 +73,8 @@ def module_stub(functions) -> str:
     out = [HEADER, MODULE_PREAMBLE, "\n", _all(["Column", *(row.name for row in functions)]), "\n"]
     for row in functions:
         rest = "".join(f", {name}: {_PARAMETER[name]}" for name in row.parameters)
+        if row.options:
+            rest += ", *" + _options(row)
         if row.generator:
             out.append(f"def {row.name}({row.first}: int{rest}) -> Column:\n{_docstring(row.doc, '    ')}")
             continue
@@ -78,6 +87,8 @@ def _methods(column_functions, result: str, uf: str) -> str:
     lines = []
     for row in column_functions:
         params = "".join(f", {name}: {uf}" for name in row.parameters)
+        if row.options:
+            params += ", *" + _options(row)
         lines.append(f"    def {row.name}(self{params}) -> {result}:\n{_docstring(row.doc, '        ')}")
     return "".join(lines)
 

@@ -115,13 +115,15 @@ def _exit(code: int) -> None:
 @_uf_column
 @click.option("--invalid-out", metavar="PATH", help="Write the invalid rows (whole rows) to PATH, in FILE's format.")
 @click.option("--fail-on-invalid", is_flag=True, help="Exit with status 1 when any row is invalid.")
+@click.option("--threads", type=click.IntRange(min=0), default=0, show_default=True, metavar="N",
+              help="Threads for the checks of each batch (0: one per core).")
 @_json
 @_csv_input
 @_csv_output
 def check(kind: Any, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
           invalid_out: Optional[str], fail_on_invalid: bool, as_json: bool, delimiter: Optional[str],
           quote: Optional[str], encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
-          out_encoding: Optional[str]) -> None:
+          out_encoding: Optional[str], threads: int) -> None:
     """Count the valid, invalid and null documents of KIND in the column NAME of FILE
     (.csv, .parquet, .jsonl; '-' reads CSV from standard input)."""
     if invalid_out == "-":
@@ -131,7 +133,7 @@ def check(kind: Any, file: str, column: str, strict: bool, uf: Any, uf_column: O
     out = run.Output(invalid_out, out_delimiter, out_encoding) if invalid_out else None
     title = f"quiva check {kind.document} {file} --column {column}" + (" --strict" if strict else "")
     _exit(run.check(kind, file, column, strict, uf, uf_column, out, fail_on_invalid, as_json,
-                    _csv_options(delimiter, quote, encoding, header), title))
+                    _csv_options(delimiter, quote, encoding, header), title, threads=threads))
 
 
 @cli.command(name="format")
@@ -146,20 +148,23 @@ def check(kind: Any, file: str, column: str, strict: bool, uf: Any, uf_column: O
                    "written formatted, written null, or an error that writes nothing.")
 @_uf
 @_uf_column
+@click.option("--threads", type=click.IntRange(min=0), default=0, show_default=True, metavar="N",
+              help="Threads for the checks of each batch (0: one per core).")
 @_json
 @_csv_input
 @_csv_output
 def format_command(kind: Any, file: str, column: str, output: str, unformattable: str, invalid: str, uf: Any,
                    uf_column: Optional[str], as_json: bool, delimiter: Optional[str], quote: Optional[str],
                    encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
-                   out_encoding: Optional[str]) -> None:
+                   out_encoding: Optional[str], threads: int) -> None:
     """Write a copy of FILE with the column NAME of KIND formatted, and count its valid,
     invalid and null documents."""
     from quiva_cli import run
 
     title = f"quiva format {kind.document} {file} --column {column}"
     _exit(run.format_(kind, file, column, run.Output(output, out_delimiter, out_encoding), unformattable, invalid,
-                      uf, uf_column, as_json, _csv_options(delimiter, quote, encoding, header), title))
+                      uf, uf_column, as_json, _csv_options(delimiter, quote, encoding, header), title,
+                      threads=threads))
 
 
 @cli.command()

@@ -65,17 +65,18 @@ def _as_array(result: Any) -> pa.Array:
     return result if isinstance(result, pa.Array) else pa.array(result)
 
 
-def _caller(kind: Kind, operation: str, uf: Any, uf_column: Optional[str]) -> Callable[[pa.Array, pa.RecordBatch], pa.Array]:
+def _caller(kind: Kind, operation: str, uf: Any, uf_column: Optional[str],
+            threads: int = 1) -> Callable[[pa.Array, pa.RecordBatch], pa.Array]:
     """The call of one of a kind's column functions on one batch's values (with the
     issuing state, for a kind that takes one)."""
     function = getattr(quiva_columns, kind.operations[operation].name)
 
     def call(values: pa.Array, batch: pa.RecordBatch) -> pa.Array:
         if uf is not None:
-            return _as_array(function(values, uf))
+            return _as_array(function(values, uf, threads=threads))
         if uf_column is not None:
-            return _as_array(function(values, no_value(batch.column(uf_column))))
-        return _as_array(function(values))
+            return _as_array(function(values, no_value(batch.column(uf_column)), threads=threads))
+        return _as_array(function(values, threads=threads))
 
     return call
 
@@ -131,13 +132,13 @@ def _abort(sinks: List[Optional[Sink]]) -> None:
 
 def check(kind: Kind, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
           invalid_out: Optional[Output], fail_on_invalid: bool, as_json: bool, csv_options: CsvOptions,
-          title: str) -> int:
+          title: str, threads: int = 0) -> int:
     extra = _uf_columns(kind, uf, uf_column)
     refuse_overwriting([file], [invalid_out.path] if invalid_out else [])
     source = Source(file, [column, *extra], only_wanted=invalid_out is None, csv_options=csv_options)
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
-    call = _caller(kind, "is_valid_strict" if strict else "is_valid", uf, uf_column)
+    call = _caller(kind, "is_valid_strict" if strict else "is_valid", uf, uf_column, threads)
     sink = invalid_out.sink(source.schema, source) if invalid_out else None
     report = Report(title, file, invalid_out.path if invalid_out else None)
     report.add(rows=0, valid=0, invalid=0, null=0)
@@ -169,14 +170,15 @@ def _cast_back(values: pa.Array, kind: pa.DataType) -> pa.Array:
 
 
 def format_(kind: Kind, file: str, column: str, output: Output, unformattable: str, invalid: str,
-            uf: Any, uf_column: Optional[str], as_json: bool, csv_options: CsvOptions, title: str) -> int:
+            uf: Any, uf_column: Optional[str], as_json: bool, csv_options: CsvOptions, title: str,
+            threads: int = 0) -> int:
     extra = _uf_columns(kind, uf, uf_column)
     refuse_overwriting([file], [output.path])
     source = Source(file, [column, *extra], only_wanted=False, csv_options=csv_options)
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
-    format_call = _caller(kind, "format", uf, uf_column)
-    valid_call = _caller(kind, "is_valid", uf, uf_column)
+    format_call = _caller(kind, "format", uf, uf_column, threads)
+    valid_call = _caller(kind, "is_valid", uf, uf_column, threads)
     index = source.schema.get_field_index(column)
     field = source.schema.field(index)
     sink = output.sink(source.schema, source)

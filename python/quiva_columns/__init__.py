@@ -25,8 +25,11 @@ def _function(row: ColumnFunction) -> Callable[..., Any]:
     that help(), inspect.signature and the interpreter's own argument errors speak of
     them, and a function that pickles by its name."""
     parameters = ", ".join((row.first, *row.parameters))
+    options = "".join(f", {name}={default!r}" for name, default in row.options)
+    passed = "".join(f", {name}={name}" for name, _ in row.options)
+    signature = f"{parameters}, *{options}" if options else parameters
     namespace = {"_run": _containers.run, "_row": row}
-    exec(f"def {row.name}({parameters}):\n    return _run(_row, {parameters})\n", namespace)
+    exec(f"def {row.name}({signature}):\n    return _run(_row, {parameters}{passed})\n", namespace)
     function = namespace[row.name]
     function.__module__ = __name__
     function.__doc__ = row.doc

@@ -115,103 +115,103 @@ __all__ = [
 ]
 
 @overload
-def cpf_is_valid(cpfs: _Texts) -> List[Optional[bool]]: ...
+def cpf_is_valid(cpfs: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cpf_is_valid(cpfs: Any) -> Any:
+def cpf_is_valid(cpfs: Any, *, threads: int = ...) -> Any:
     """Whether each CPF is valid, read leniently (symbols ignored), as quiva.cpf_is_valid."""
 @overload
-def cpf_is_valid_strict(cpfs: _Texts) -> List[Optional[bool]]: ...
+def cpf_is_valid_strict(cpfs: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cpf_is_valid_strict(cpfs: Any) -> Any:
+def cpf_is_valid_strict(cpfs: Any, *, threads: int = ...) -> Any:
     """Whether each CPF is valid in one of its exact written forms: True where quiva.cpf_is_valid_strict returns None."""
 @overload
-def cpf_format(cpfs: _Texts) -> List[Optional[str]]: ...
+def cpf_format(cpfs: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cpf_format(cpfs: Any) -> Any:
+def cpf_format(cpfs: Any, *, threads: int = ...) -> Any:
     """Each CPF in its formatted form, as quiva.cpf_format; null where that gives None."""
 @overload
-def cpf_remove_symbols(cpfs: _Texts) -> List[Optional[str]]: ...
+def cpf_remove_symbols(cpfs: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cpf_remove_symbols(cpfs: Any) -> Any:
+def cpf_remove_symbols(cpfs: Any, *, threads: int = ...) -> Any:
     """Each CPF with everything but its characters removed, as quiva.cpf_remove_symbols."""
 @overload
-def cnpj_is_valid(cnpjs: _Texts) -> List[Optional[bool]]: ...
+def cnpj_is_valid(cnpjs: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cnpj_is_valid(cnpjs: Any) -> Any:
+def cnpj_is_valid(cnpjs: Any, *, threads: int = ...) -> Any:
     """Whether each CNPJ is valid, read leniently (symbols ignored), as quiva.cnpj_is_valid."""
 @overload
-def cnpj_is_valid_strict(cnpjs: _Texts) -> List[Optional[bool]]: ...
+def cnpj_is_valid_strict(cnpjs: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cnpj_is_valid_strict(cnpjs: Any) -> Any:
+def cnpj_is_valid_strict(cnpjs: Any, *, threads: int = ...) -> Any:
     """Whether each CNPJ is valid in one of its exact written forms: True where quiva.cnpj_is_valid_strict returns None."""
 @overload
-def cnpj_format(cnpjs: _Texts) -> List[Optional[str]]: ...
+def cnpj_format(cnpjs: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cnpj_format(cnpjs: Any) -> Any:
+def cnpj_format(cnpjs: Any, *, threads: int = ...) -> Any:
     """Each CNPJ in its formatted form, as quiva.cnpj_format; null where that gives None."""
 @overload
-def cnpj_remove_symbols(cnpjs: _Texts) -> List[Optional[str]]: ...
+def cnpj_remove_symbols(cnpjs: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cnpj_remove_symbols(cnpjs: Any) -> Any:
+def cnpj_remove_symbols(cnpjs: Any, *, threads: int = ...) -> Any:
     """Each CNPJ with everything but its characters removed, as quiva.cnpj_remove_symbols."""
 @overload
-def cep_is_valid(ceps: _Texts) -> List[Optional[bool]]: ...
+def cep_is_valid(ceps: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cep_is_valid(ceps: Any) -> Any:
+def cep_is_valid(ceps: Any, *, threads: int = ...) -> Any:
     """Whether each CEP is valid, read leniently (symbols ignored), as quiva.cep_is_valid."""
 @overload
-def cep_is_valid_strict(ceps: _Texts) -> List[Optional[bool]]: ...
+def cep_is_valid_strict(ceps: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cep_is_valid_strict(ceps: Any) -> Any:
+def cep_is_valid_strict(ceps: Any, *, threads: int = ...) -> Any:
     """Whether each CEP is valid in one of its exact written forms: True where quiva.cep_is_valid_strict returns None."""
 @overload
-def cep_format(ceps: _Texts) -> List[Optional[str]]: ...
+def cep_format(ceps: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cep_format(ceps: Any) -> Any:
+def cep_format(ceps: Any, *, threads: int = ...) -> Any:
     """Each CEP in its formatted form, as quiva.cep_format; null where that gives None."""
 @overload
-def cep_remove_symbols(ceps: _Texts) -> List[Optional[str]]: ...
+def cep_remove_symbols(ceps: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cep_remove_symbols(ceps: Any) -> Any:
+def cep_remove_symbols(ceps: Any, *, threads: int = ...) -> Any:
     """Each CEP with everything but its characters removed, as quiva.cep_remove_symbols."""
 @overload
-def cep_state(ceps: _Texts) -> List[Optional[str]]: ...
+def cep_state(ceps: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cep_state(ceps: Any) -> Any:
+def cep_state(ceps: Any, *, threads: int = ...) -> Any:
     """The state abbreviation of each CEP, read leniently: the state of
         quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
 @overload
-def rg_is_valid(rgs: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+def rg_is_valid(rgs: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def rg_is_valid(rgs: Any, uf: _Uf) -> Any:
+def rg_is_valid(rgs: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def rg_is_valid_strict(rgs: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+def rg_is_valid_strict(rgs: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def rg_is_valid_strict(rgs: Any, uf: _Uf) -> Any:
+def rg_is_valid_strict(rgs: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def rg_format(rgs: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+def rg_format(rgs: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def rg_format(rgs: Any, uf: _Uf) -> Any:
+def rg_format(rgs: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def rg_remove_symbols(rgs: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+def rg_remove_symbols(rgs: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def rg_remove_symbols(rgs: Any, uf: _Uf) -> Any:
+def rg_remove_symbols(rgs: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def municipio_code(names: _Texts, uf: _Uf) -> List[Optional[int]]: ...
+def municipio_code(names: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[int]]: ...
 @overload
-def municipio_code(names: Any, uf: _Uf) -> Any:
+def municipio_code(names: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """The IBGE code of each municipality name within its state (`uf`: one quiva.State,
         or a column of state abbreviations); null when no name matches.
 
@@ -222,15 +222,15 @@ def municipio_code(names: Any, uf: _Uf) -> Any:
         "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
         Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
 @overload
-def municipio_name(codes: _Codes) -> List[Optional[str]]: ...
+def municipio_name(codes: _Codes, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def municipio_name(codes: Any) -> Any:
+def municipio_name(codes: Any, *, threads: int = ...) -> Any:
     """The name of the municipality of each IBGE code (a column of integers); null where
         there is no such municipality."""
 @overload
-def municipio_state(codes: _Codes) -> List[Optional[str]]: ...
+def municipio_state(codes: _Codes, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def municipio_state(codes: Any) -> Any:
+def municipio_state(codes: Any, *, threads: int = ...) -> Any:
     """The state abbreviation of the municipality of each IBGE code; null where there is
         no such municipality."""
 def cpf_generate(n: int) -> Column:
@@ -240,329 +240,329 @@ def cnpj_generate(n: int, kind: quiva.CnpjKind) -> Column:
 def cep_generate(n: int) -> Column:
     """A Column of n random valid CEPs (8 digits), drawn like quiva.cep_generate."""
 @overload
-def pis_is_valid(piss: _Texts) -> List[Optional[bool]]: ...
+def pis_is_valid(piss: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def pis_is_valid(piss: Any) -> Any:
+def pis_is_valid(piss: Any, *, threads: int = ...) -> Any:
     """Whether each PIS is valid, read leniently (symbols ignored), as quiva_extra.pis_is_valid."""
 @overload
-def pis_is_valid_strict(piss: _Texts) -> List[Optional[bool]]: ...
+def pis_is_valid_strict(piss: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def pis_is_valid_strict(piss: Any) -> Any:
+def pis_is_valid_strict(piss: Any, *, threads: int = ...) -> Any:
     """Whether each PIS is valid in one of its exact written forms: True where quiva_extra.pis_is_valid_strict returns None."""
 @overload
-def pis_format(piss: _Texts) -> List[Optional[str]]: ...
+def pis_format(piss: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def pis_format(piss: Any) -> Any:
+def pis_format(piss: Any, *, threads: int = ...) -> Any:
     """Each PIS in its formatted form, as quiva_extra.pis_format; null where that gives None."""
 @overload
-def pis_remove_symbols(piss: _Texts) -> List[Optional[str]]: ...
+def pis_remove_symbols(piss: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def pis_remove_symbols(piss: Any) -> Any:
+def pis_remove_symbols(piss: Any, *, threads: int = ...) -> Any:
     """Each PIS with everything but its characters removed, as quiva_extra.pis_remove_symbols."""
 @overload
-def cnh_is_valid(cnhs: _Texts) -> List[Optional[bool]]: ...
+def cnh_is_valid(cnhs: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cnh_is_valid(cnhs: Any) -> Any:
+def cnh_is_valid(cnhs: Any, *, threads: int = ...) -> Any:
     """Whether each CNH is valid, read leniently (symbols ignored), as quiva_extra.cnh_is_valid."""
 @overload
-def cnh_is_valid_strict(cnhs: _Texts) -> List[Optional[bool]]: ...
+def cnh_is_valid_strict(cnhs: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cnh_is_valid_strict(cnhs: Any) -> Any:
+def cnh_is_valid_strict(cnhs: Any, *, threads: int = ...) -> Any:
     """Whether each CNH is valid in one of its exact written forms: True where quiva_extra.cnh_is_valid_strict returns None."""
 @overload
-def cnh_format(cnhs: _Texts) -> List[Optional[str]]: ...
+def cnh_format(cnhs: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cnh_format(cnhs: Any) -> Any:
+def cnh_format(cnhs: Any, *, threads: int = ...) -> Any:
     """Each CNH in its formatted form, as quiva_extra.cnh_format; null where that gives None."""
 @overload
-def cnh_remove_symbols(cnhs: _Texts) -> List[Optional[str]]: ...
+def cnh_remove_symbols(cnhs: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cnh_remove_symbols(cnhs: Any) -> Any:
+def cnh_remove_symbols(cnhs: Any, *, threads: int = ...) -> Any:
     """Each CNH with everything but its characters removed, as quiva_extra.cnh_remove_symbols."""
 @overload
-def titulo_is_valid(titulos: _Texts) -> List[Optional[bool]]: ...
+def titulo_is_valid(titulos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def titulo_is_valid(titulos: Any) -> Any:
+def titulo_is_valid(titulos: Any, *, threads: int = ...) -> Any:
     """Whether each título de eleitor is valid, read leniently (symbols ignored), as quiva_extra.titulo_is_valid."""
 @overload
-def titulo_is_valid_strict(titulos: _Texts) -> List[Optional[bool]]: ...
+def titulo_is_valid_strict(titulos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def titulo_is_valid_strict(titulos: Any) -> Any:
+def titulo_is_valid_strict(titulos: Any, *, threads: int = ...) -> Any:
     """Whether each título de eleitor is valid in one of its exact written forms: True where quiva_extra.titulo_is_valid_strict returns None."""
 @overload
-def titulo_format(titulos: _Texts) -> List[Optional[str]]: ...
+def titulo_format(titulos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def titulo_format(titulos: Any) -> Any:
+def titulo_format(titulos: Any, *, threads: int = ...) -> Any:
     """Each título de eleitor in its formatted form, as quiva_extra.titulo_format; null where that gives None."""
 @overload
-def titulo_remove_symbols(titulos: _Texts) -> List[Optional[str]]: ...
+def titulo_remove_symbols(titulos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def titulo_remove_symbols(titulos: Any) -> Any:
+def titulo_remove_symbols(titulos: Any, *, threads: int = ...) -> Any:
     """Each título de eleitor with everything but its characters removed, as quiva_extra.titulo_remove_symbols."""
 @overload
-def renavam_is_valid(renavams: _Texts) -> List[Optional[bool]]: ...
+def renavam_is_valid(renavams: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def renavam_is_valid(renavams: Any) -> Any:
+def renavam_is_valid(renavams: Any, *, threads: int = ...) -> Any:
     """Whether each RENAVAM is valid, read leniently (symbols ignored), as quiva_extra.renavam_is_valid."""
 @overload
-def renavam_is_valid_strict(renavams: _Texts) -> List[Optional[bool]]: ...
+def renavam_is_valid_strict(renavams: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def renavam_is_valid_strict(renavams: Any) -> Any:
+def renavam_is_valid_strict(renavams: Any, *, threads: int = ...) -> Any:
     """Whether each RENAVAM is valid in one of its exact written forms: True where quiva_extra.renavam_is_valid_strict returns None."""
 @overload
-def renavam_format(renavams: _Texts) -> List[Optional[str]]: ...
+def renavam_format(renavams: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def renavam_format(renavams: Any) -> Any:
+def renavam_format(renavams: Any, *, threads: int = ...) -> Any:
     """Each RENAVAM in its formatted form, as quiva_extra.renavam_format; null where that gives None."""
 @overload
-def renavam_remove_symbols(renavams: _Texts) -> List[Optional[str]]: ...
+def renavam_remove_symbols(renavams: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def renavam_remove_symbols(renavams: Any) -> Any:
+def renavam_remove_symbols(renavams: Any, *, threads: int = ...) -> Any:
     """Each RENAVAM with everything but its characters removed, as quiva_extra.renavam_remove_symbols."""
 @overload
-def cns_is_valid(cnss: _Texts) -> List[Optional[bool]]: ...
+def cns_is_valid(cnss: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cns_is_valid(cnss: Any) -> Any:
+def cns_is_valid(cnss: Any, *, threads: int = ...) -> Any:
     """Whether each CNS is valid, read leniently (symbols ignored), as quiva_extra.cns_is_valid."""
 @overload
-def cns_is_valid_strict(cnss: _Texts) -> List[Optional[bool]]: ...
+def cns_is_valid_strict(cnss: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def cns_is_valid_strict(cnss: Any) -> Any:
+def cns_is_valid_strict(cnss: Any, *, threads: int = ...) -> Any:
     """Whether each CNS is valid in one of its exact written forms: True where quiva_extra.cns_is_valid_strict returns None."""
 @overload
-def cns_format(cnss: _Texts) -> List[Optional[str]]: ...
+def cns_format(cnss: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cns_format(cnss: Any) -> Any:
+def cns_format(cnss: Any, *, threads: int = ...) -> Any:
     """Each CNS in its formatted form, as quiva_extra.cns_format; null where that gives None."""
 @overload
-def cns_remove_symbols(cnss: _Texts) -> List[Optional[str]]: ...
+def cns_remove_symbols(cnss: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cns_remove_symbols(cnss: Any) -> Any:
+def cns_remove_symbols(cnss: Any, *, threads: int = ...) -> Any:
     """Each CNS with everything but its characters removed, as quiva_extra.cns_remove_symbols."""
 @overload
-def certidao_is_valid(certidaos: _Texts) -> List[Optional[bool]]: ...
+def certidao_is_valid(certidaos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def certidao_is_valid(certidaos: Any) -> Any:
+def certidao_is_valid(certidaos: Any, *, threads: int = ...) -> Any:
     """Whether each certidão is valid, read leniently (symbols ignored), as quiva_extra.certidao_is_valid."""
 @overload
-def certidao_is_valid_strict(certidaos: _Texts) -> List[Optional[bool]]: ...
+def certidao_is_valid_strict(certidaos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def certidao_is_valid_strict(certidaos: Any) -> Any:
+def certidao_is_valid_strict(certidaos: Any, *, threads: int = ...) -> Any:
     """Whether each certidão is valid in one of its exact written forms: True where quiva_extra.certidao_is_valid_strict returns None."""
 @overload
-def certidao_format(certidaos: _Texts) -> List[Optional[str]]: ...
+def certidao_format(certidaos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def certidao_format(certidaos: Any) -> Any:
+def certidao_format(certidaos: Any, *, threads: int = ...) -> Any:
     """Each certidão in its formatted form, as quiva_extra.certidao_format; null where that gives None."""
 @overload
-def certidao_remove_symbols(certidaos: _Texts) -> List[Optional[str]]: ...
+def certidao_remove_symbols(certidaos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def certidao_remove_symbols(certidaos: Any) -> Any:
+def certidao_remove_symbols(certidaos: Any, *, threads: int = ...) -> Any:
     """Each certidão with everything but its characters removed, as quiva_extra.certidao_remove_symbols."""
 @overload
-def placa_is_valid(placas: _Texts) -> List[Optional[bool]]: ...
+def placa_is_valid(placas: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def placa_is_valid(placas: Any) -> Any:
+def placa_is_valid(placas: Any, *, threads: int = ...) -> Any:
     """Whether each placa is valid, read leniently (symbols ignored), as quiva_extra.placa_is_valid."""
 @overload
-def placa_is_valid_strict(placas: _Texts) -> List[Optional[bool]]: ...
+def placa_is_valid_strict(placas: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def placa_is_valid_strict(placas: Any) -> Any:
+def placa_is_valid_strict(placas: Any, *, threads: int = ...) -> Any:
     """Whether each placa is valid in one of its exact written forms: True where quiva_extra.placa_is_valid_strict returns None."""
 @overload
-def placa_format(placas: _Texts) -> List[Optional[str]]: ...
+def placa_format(placas: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def placa_format(placas: Any) -> Any:
+def placa_format(placas: Any, *, threads: int = ...) -> Any:
     """Each placa in its formatted form, as quiva_extra.placa_format; null where that gives None."""
 @overload
-def placa_remove_symbols(placas: _Texts) -> List[Optional[str]]: ...
+def placa_remove_symbols(placas: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def placa_remove_symbols(placas: Any) -> Any:
+def placa_remove_symbols(placas: Any, *, threads: int = ...) -> Any:
     """Each placa with everything but its characters removed, as quiva_extra.placa_remove_symbols."""
 @overload
-def telefone_is_valid(telefones: _Texts) -> List[Optional[bool]]: ...
+def telefone_is_valid(telefones: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def telefone_is_valid(telefones: Any) -> Any:
+def telefone_is_valid(telefones: Any, *, threads: int = ...) -> Any:
     """Whether each telefone is valid, read leniently (symbols ignored), as quiva_extra.telefone_is_valid."""
 @overload
-def telefone_is_valid_strict(telefones: _Texts) -> List[Optional[bool]]: ...
+def telefone_is_valid_strict(telefones: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def telefone_is_valid_strict(telefones: Any) -> Any:
+def telefone_is_valid_strict(telefones: Any, *, threads: int = ...) -> Any:
     """Whether each telefone is valid in one of its exact written forms: True where quiva_extra.telefone_is_valid_strict returns None."""
 @overload
-def telefone_format(telefones: _Texts) -> List[Optional[str]]: ...
+def telefone_format(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def telefone_format(telefones: Any) -> Any:
+def telefone_format(telefones: Any, *, threads: int = ...) -> Any:
     """Each telefone in its formatted form, as quiva_extra.telefone_format; null where that gives None."""
 @overload
-def telefone_remove_symbols(telefones: _Texts) -> List[Optional[str]]: ...
+def telefone_remove_symbols(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def telefone_remove_symbols(telefones: Any) -> Any:
+def telefone_remove_symbols(telefones: Any, *, threads: int = ...) -> Any:
     """Each telefone with everything but its characters removed, as quiva_extra.telefone_remove_symbols."""
 @overload
-def processo_is_valid(processos: _Texts) -> List[Optional[bool]]: ...
+def processo_is_valid(processos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def processo_is_valid(processos: Any) -> Any:
+def processo_is_valid(processos: Any, *, threads: int = ...) -> Any:
     """Whether each processo is valid, read leniently (symbols ignored), as quiva_extra.processo_is_valid."""
 @overload
-def processo_is_valid_strict(processos: _Texts) -> List[Optional[bool]]: ...
+def processo_is_valid_strict(processos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def processo_is_valid_strict(processos: Any) -> Any:
+def processo_is_valid_strict(processos: Any, *, threads: int = ...) -> Any:
     """Whether each processo is valid in one of its exact written forms: True where quiva_extra.processo_is_valid_strict returns None."""
 @overload
-def processo_format(processos: _Texts) -> List[Optional[str]]: ...
+def processo_format(processos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def processo_format(processos: Any) -> Any:
+def processo_format(processos: Any, *, threads: int = ...) -> Any:
     """Each processo in its formatted form, as quiva_extra.processo_format; null where that gives None."""
 @overload
-def processo_remove_symbols(processos: _Texts) -> List[Optional[str]]: ...
+def processo_remove_symbols(processos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def processo_remove_symbols(processos: Any) -> Any:
+def processo_remove_symbols(processos: Any, *, threads: int = ...) -> Any:
     """Each processo with everything but its characters removed, as quiva_extra.processo_remove_symbols."""
 @overload
-def chave_is_valid(chaves: _Texts) -> List[Optional[bool]]: ...
+def chave_is_valid(chaves: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def chave_is_valid(chaves: Any) -> Any:
+def chave_is_valid(chaves: Any, *, threads: int = ...) -> Any:
     """Whether each chave de acesso is valid, read leniently (symbols ignored), as quiva_extra.chave_is_valid."""
 @overload
-def chave_is_valid_strict(chaves: _Texts) -> List[Optional[bool]]: ...
+def chave_is_valid_strict(chaves: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def chave_is_valid_strict(chaves: Any) -> Any:
+def chave_is_valid_strict(chaves: Any, *, threads: int = ...) -> Any:
     """Whether each chave de acesso is valid in one of its exact written forms: True where quiva_extra.chave_is_valid_strict returns None."""
 @overload
-def chave_format(chaves: _Texts) -> List[Optional[str]]: ...
+def chave_format(chaves: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def chave_format(chaves: Any) -> Any:
+def chave_format(chaves: Any, *, threads: int = ...) -> Any:
     """Each chave de acesso in its formatted form, as quiva_extra.chave_format; null where that gives None."""
 @overload
-def chave_remove_symbols(chaves: _Texts) -> List[Optional[str]]: ...
+def chave_remove_symbols(chaves: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def chave_remove_symbols(chaves: Any) -> Any:
+def chave_remove_symbols(chaves: Any, *, threads: int = ...) -> Any:
     """Each chave de acesso with everything but its characters removed, as quiva_extra.chave_remove_symbols."""
 @overload
-def boleto_is_valid(boletos: _Texts) -> List[Optional[bool]]: ...
+def boleto_is_valid(boletos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def boleto_is_valid(boletos: Any) -> Any:
+def boleto_is_valid(boletos: Any, *, threads: int = ...) -> Any:
     """Whether each boleto is valid, read leniently (symbols ignored), as quiva_extra.boleto_is_valid."""
 @overload
-def boleto_is_valid_strict(boletos: _Texts) -> List[Optional[bool]]: ...
+def boleto_is_valid_strict(boletos: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def boleto_is_valid_strict(boletos: Any) -> Any:
+def boleto_is_valid_strict(boletos: Any, *, threads: int = ...) -> Any:
     """Whether each boleto is valid in one of its exact written forms: True where quiva_extra.boleto_is_valid_strict returns None."""
 @overload
-def boleto_format(boletos: _Texts) -> List[Optional[str]]: ...
+def boleto_format(boletos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def boleto_format(boletos: Any) -> Any:
+def boleto_format(boletos: Any, *, threads: int = ...) -> Any:
     """Each boleto in its formatted form, as quiva_extra.boleto_format; null where that gives None."""
 @overload
-def boleto_remove_symbols(boletos: _Texts) -> List[Optional[str]]: ...
+def boleto_remove_symbols(boletos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def boleto_remove_symbols(boletos: Any) -> Any:
+def boleto_remove_symbols(boletos: Any, *, threads: int = ...) -> Any:
     """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
 @overload
-def ie_is_valid(ies: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+def ie_is_valid(ies: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def ie_is_valid(ies: Any, uf: _Uf) -> Any:
+def ie_is_valid(ies: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def ie_is_valid_strict(ies: _Texts, uf: _Uf) -> List[Optional[bool]]: ...
+def ie_is_valid_strict(ies: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def ie_is_valid_strict(ies: Any, uf: _Uf) -> Any:
+def ie_is_valid_strict(ies: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def ie_format(ies: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+def ie_format(ies: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def ie_format(ies: Any, uf: _Uf) -> Any:
+def ie_format(ies: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def ie_remove_symbols(ies: _Texts, uf: _Uf) -> List[Optional[str]]: ...
+def ie_remove_symbols(ies: _Texts, uf: _Uf, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def ie_remove_symbols(ies: Any, uf: _Uf) -> Any:
+def ie_remove_symbols(ies: Any, uf: _Uf, *, threads: int = ...) -> Any:
     """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
         abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
         one gives a null)."""
 @overload
-def titulo_uf(titulos: _Texts) -> List[Optional[str]]: ...
+def titulo_uf(titulos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def titulo_uf(titulos: Any) -> Any:
+def titulo_uf(titulos: Any, *, threads: int = ...) -> Any:
     """The abbreviation of the state where each título de eleitor was enrolled, as
         quiva_extra.titulo_uf; null where that gives None (an invalid one, or one enrolled
         abroad)."""
 @overload
-def cns_kind(cnss: _Texts) -> List[Optional[str]]: ...
+def cns_kind(cnss: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def cns_kind(cnss: Any) -> Any:
+def cns_kind(cnss: Any, *, threads: int = ...) -> Any:
     """"definitivo" or "provisorio" for each valid CNS, as quiva_extra.cns_kind; null
         for an invalid one."""
 @overload
-def placa_kind(placas: _Texts) -> List[Optional[str]]: ...
+def placa_kind(placas: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def placa_kind(placas: Any) -> Any:
+def placa_kind(placas: Any, *, threads: int = ...) -> Any:
     """"antiga" or "mercosul" for each valid placa, as quiva_extra.placa_kind; null for
         an invalid one."""
 @overload
-def placa_to_mercosul(placas: _Texts) -> List[Optional[str]]: ...
+def placa_to_mercosul(placas: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def placa_to_mercosul(placas: Any) -> Any:
+def placa_to_mercosul(placas: Any, *, threads: int = ...) -> Any:
     """The Mercosul form of each valid placa, as quiva_extra.placa_to_mercosul; null for
         an invalid one."""
 @overload
-def telefone_kind(telefones: _Texts) -> List[Optional[str]]: ...
+def telefone_kind(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def telefone_kind(telefones: Any) -> Any:
+def telefone_kind(telefones: Any, *, threads: int = ...) -> Any:
     """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
         for an invalid one."""
 @overload
-def telefone_state(telefones: _Texts) -> List[Optional[str]]: ...
+def telefone_state(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def telefone_state(telefones: Any) -> Any:
+def telefone_state(telefones: Any, *, threads: int = ...) -> Any:
     """The abbreviation of the state of each valid telefone's DDD, as
         quiva_extra.telefone_state; null for an invalid one."""
 @overload
-def telefone_e164(telefones: _Texts) -> List[Optional[str]]: ...
+def telefone_e164(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def telefone_e164(telefones: Any) -> Any:
+def telefone_e164(telefones: Any, *, threads: int = ...) -> Any:
     """Each valid telefone in E.164 (+55 and its national digits), as
         quiva_extra.telefone_e164; null for an invalid one."""
 @overload
-def boleto_to_barcode(boletos: _Texts) -> List[Optional[str]]: ...
+def boleto_to_barcode(boletos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def boleto_to_barcode(boletos: Any) -> Any:
+def boleto_to_barcode(boletos: Any, *, threads: int = ...) -> Any:
     """The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null
         for an invalid one."""
 @overload
-def boleto_to_linha(boletos: _Texts) -> List[Optional[str]]: ...
+def boleto_to_linha(boletos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def boleto_to_linha(boletos: Any) -> Any:
+def boleto_to_linha(boletos: Any, *, threads: int = ...) -> Any:
     """The linha digitável (47 or 48 digits) of each valid boleto, as
         quiva_extra.boleto_to_linha; null for an invalid one."""
 @overload
-def pix_key_is_valid(pix_keys: _Texts) -> List[Optional[bool]]: ...
+def pix_key_is_valid(pix_keys: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def pix_key_is_valid(pix_keys: Any) -> Any:
+def pix_key_is_valid(pix_keys: Any, *, threads: int = ...) -> Any:
     """Whether each text is a PIX key as the DICT stores it, as quiva_extra.pix_key_is_valid."""
 @overload
-def pix_key_kind(pix_keys: _Texts) -> List[Optional[str]]: ...
+def pix_key_kind(pix_keys: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def pix_key_kind(pix_keys: Any) -> Any:
+def pix_key_kind(pix_keys: Any, *, threads: int = ...) -> Any:
     """The kind of each PIX key ("cpf", "cnpj", "email", "telefone" or
         "aleatoria"), as quiva_extra.pix_key_kind; null for any other text."""
 @overload
-def pix_key_normalize(pix_keys: _Texts) -> List[Optional[str]]: ...
+def pix_key_normalize(pix_keys: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
-def pix_key_normalize(pix_keys: Any) -> Any:
+def pix_key_normalize(pix_keys: Any, *, threads: int = ...) -> Any:
     """Each PIX key as people write it, in the DICT's form, as quiva_extra.pix_key_normalize;
         null where no kind fits."""
 @overload
-def brcode_is_valid(brcodes: _Texts) -> List[Optional[bool]]: ...
+def brcode_is_valid(brcodes: _Texts, *, threads: int = ...) -> List[Optional[bool]]: ...
 @overload
-def brcode_is_valid(brcodes: Any) -> Any:
+def brcode_is_valid(brcodes: Any, *, threads: int = ...) -> Any:
     """Whether each text is a valid BR Code (PIX copia e cola), as quiva_extra.brcode_is_valid."""
 def pis_generate(n: int) -> Column:
     """A Column of n random valid PIS (11 digits), drawn like quiva_extra.pis_generate."""

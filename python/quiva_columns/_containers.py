@@ -29,15 +29,16 @@ def _uf_argument(uf: object) -> UfArg:
     return _column(_ops.UF_CODES, uf, None)
 
 
-def _pandas_text(op: int, series: Any, uf: UfArg, result: str) -> Any:
+def _pandas_text(op: int, series: Any, uf: UfArg, result: str, threads: int = 1) -> Any:
     """A pandas column of Python objects (``object``, or the ``str``/``string`` dtype held
     in Python strings) read by the extension straight from its strings, pandas' missing
     values (None, NaN, pd.NA, pd.NaT) as nulls; the result built from NumPy buffers in
-    pandas' nullable dtypes, with no list of Python bools or ints in between."""
+    pandas' nullable dtypes, with no list of Python bools or ints in between. The
+    strings are read on the calling thread; only the kernels share the ``threads``."""
     pd = _loaded("pandas")
     values = series.to_numpy(dtype=object, na_value=None) if isinstance(series.dtype, pd.StringDtype) \
         else series.to_numpy()
-    raw = _ext.apply(op, values.tolist(), uf, missing=(pd.NA, pd.NaT), numpy=result != "text")
+    raw = _ext.apply(op, values.tolist(), uf, missing=(pd.NA, pd.NaT), numpy=result != "text", threads=threads)
     if op == _ops.UF_CODES:
         return raw
     dtype = _pandas_dtype(series, result)
@@ -141,34 +142,35 @@ def _polars_source(pl: Any, series: Any) -> Any:
     return series
 
 
-def _column(op: int, column: object, uf: UfArg) -> Any:
-    """Run `op` over `column` and answer in the column's container."""
+def _column(op: int, column: object, uf: UfArg, threads: int = 1) -> Any:
+    """Run `op` over `column` on up to `threads` threads (checked by the extension) and
+    answer in the column's container."""
     pd = _loaded("pandas")
     if pd is not None and isinstance(column, pd.Series):
         if _arrow_backed(column):
             data = column.array.__arrow_array__()
-            raw = _ext.apply(op, data, uf)
+            raw = _ext.apply(op, data, uf, threads=threads)
         elif column.dtype == object or isinstance(column.dtype, pd.StringDtype):
-            return _pandas_text(op, column, uf, "bytes" if op == _ops.UF_CODES else _RESULT_TYPES[op])
+            return _pandas_text(op, column, uf, "bytes" if op == _ops.UF_CODES else _RESULT_TYPES[op], threads)
         else:
-            raw = _ext.apply(op, _pandas_values(column), uf)
+            raw = _ext.apply(op, _pandas_values(column), uf, threads=threads)
         if op == _ops.UF_CODES:
             return raw
         return _to_pandas(column, raw, _RESULT_TYPES[op])
     pl = _loaded("polars")
     if pl is not None and isinstance(column, pl.Series):
-        raw = _ext.apply(op, _polars_source(pl, column), uf)
+        raw = _ext.apply(op, _polars_source(pl, column), uf, threads=threads)
         if op == _ops.UF_CODES:
             return raw
         return pl.Series(raw).alias(column.name)
     pa = _loaded("pyarrow")
     if pa is not None and isinstance(column, pa.ChunkedArray):
-        raw = _ext.apply(op, column, uf)
+        raw = _ext.apply(op, column, uf, threads=threads)
         return raw if op == _ops.UF_CODES else pa.chunked_array(raw)
     if pa is not None and isinstance(column, pa.Array):
-        raw = _ext.apply(op, column, uf, prefer_array=True)
+        raw = _ext.apply(op, column, uf, prefer_array=True, threads=threads)
         return raw if op == _ops.UF_CODES else pa.array(raw)
-    return _ext.apply(op, column, uf)
+    return _ext.apply(op, column, uf, threads=threads)
 
 
 def _check_aligned(column: object, uf: object) -> None:
@@ -187,13 +189,13 @@ def _check_aligned(column: object, uf: object) -> None:
 _RESULT_TYPES = {_ops.OP[row.name]: row.result for row in FUNCTIONS}
 
 
-def run(row: ColumnFunction, first: object, *values: object) -> Any:
+def run(row: ColumnFunction, first: object, *values: object, threads: int = 1) -> Any:
     """Run the column function of ``row`` over ``first`` (a column, or a generator's
     count) and the values of its parameters, and answer in the container that came in."""
     if row.generator:
         return _ext.generate(_ops.OP[row.name], first, *values)  # type: ignore[arg-type]  # the extension checks n
     if not row.parameters:
-        return _column(_ops.OP[row.name], first, None)
+        return _column(_ops.OP[row.name], first, None, threads)
     (uf,) = values
     _check_aligned(first, uf)
-    return _column(_ops.OP[row.name], first, _uf_argument(uf))
+    return _column(_ops.OP[row.name], first, _uf_argument(uf), threads)

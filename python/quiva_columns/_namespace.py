@@ -4,15 +4,17 @@ that row, so a row added there appears under ``.quiva`` with no edit here.
 """
 
 import inspect
-from typing import Any, Callable
+from typing import Any, Callable, Dict, Tuple
 
 from quiva_columns._table import COLUMN_FUNCTIONS, ColumnFunction
 
 __all__ = ["COLUMN_FUNCTIONS", "ColumnFunction", "as_method", "bind_extra"]
 
 
-def bind_extra(column_function: ColumnFunction, args: tuple, kwargs: dict) -> tuple:
-    """The extra arguments of one call, in order, from positional or keyword form."""
+def bind_extra(column_function: ColumnFunction, args: tuple, kwargs: dict) -> Tuple[tuple, Dict[str, Any]]:
+    """The extra arguments of one call, in order, from positional or keyword form, and
+    then the dict of its keyword-only options (``threads``), defaults filled in."""
+    options = {name: kwargs.pop(name, default) for name, default in column_function.options}
     if len(args) > len(column_function.extra):
         raise TypeError(
             f"{column_function.name}() takes {len(column_function.extra)} argument(s) after the column "
@@ -25,7 +27,7 @@ def bind_extra(column_function: ColumnFunction, args: tuple, kwargs: dict) -> tu
         values.append(kwargs.pop(name))
     if kwargs:
         raise TypeError(f"{column_function.name}() got an unexpected keyword argument '{next(iter(kwargs))}'")
-    return tuple(values)
+    return tuple(values), options
 
 
 def describe(column_function: ColumnFunction, receiver: str) -> str:
@@ -38,10 +40,13 @@ def describe(column_function: ColumnFunction, receiver: str) -> str:
 
 def as_method(column_function: ColumnFunction, method: Callable[..., Any], receiver: str) -> Callable[..., Any]:
     """Names ``method`` after ``column_function`` and gives it the signature it really accepts
-    (``self`` and the extra parameters), for help(), editors and stubtest."""
+    (``self``, the extra parameters and the keyword-only options), for help(), editors
+    and stubtest."""
     method.__name__ = method.__qualname__ = column_function.name
     method.__doc__ = describe(column_function, receiver)
     parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
     parameters += [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for name in column_function.extra]
+    parameters += [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default)
+                   for name, default in column_function.options]
     method.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
     return method

@@ -42,6 +42,12 @@ class ColumnFunction(NamedTuple):
         return self.argument == "count"
 
     @property
+    def options(self) -> Tuple[Tuple[str, object], ...]:
+        """The keyword-only parameters after the others, with their defaults: those of
+        every function over a column (OPTIONS); a generator takes none."""
+        return () if self.generator else OPTIONS
+
+    @property
     def first(self) -> str:
         """The name of the first parameter: the column, or the count of a generator."""
         if self.generator:
@@ -50,6 +56,12 @@ class ColumnFunction(NamedTuple):
             return "codes"
         return "names" if self.document == "municipio" else f"{self.document}s"
 
+
+# The keyword-only parameters of every function over a column, with their defaults,
+# the same on every surface (module functions, namespaces, stubs). ``threads``: at most
+# how many threads run the kernels over one column, 0 for one per core; a column too
+# short to be worth a second thread runs on one. The extension checks the value.
+OPTIONS: Tuple[Tuple[str, object], ...] = (("threads", 1),)
 
 FUNCTIONS: Tuple[ColumnFunction, ...] = tuple(
     ColumnFunction(name, document, argument, tuple(parameters), result, doc)

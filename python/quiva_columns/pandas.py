@@ -32,8 +32,8 @@ class QuivaSeriesAccessor:
 
 def _method(column_function: ColumnFunction) -> Callable[..., Any]:
     def method(self: QuivaSeriesAccessor, *args: Any, **kwargs: Any) -> Any:
-        extra = bind_extra(column_function, args, kwargs)
-        return getattr(_columns, column_function.name)(self._series, *extra)
+        extra, options = bind_extra(column_function, args, kwargs)
+        return getattr(_columns, column_function.name)(self._series, *extra, **options)
 
     return as_method(column_function, method, "series")
 

@@ -5,50 +5,50 @@ __all__ = ["QuivaSeriesAccessor"]
 
 class QuivaSeriesAccessor:
     def __init__(self, series: Any) -> None: ...
-    def cpf_is_valid(self) -> Any:
+    def cpf_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each CPF is valid, read leniently (symbols ignored), as quiva.cpf_is_valid."""
-    def cpf_is_valid_strict(self) -> Any:
+    def cpf_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each CPF is valid in one of its exact written forms: True where quiva.cpf_is_valid_strict returns None."""
-    def cpf_format(self) -> Any:
+    def cpf_format(self, *, threads: int = ...) -> Any:
         """Each CPF in its formatted form, as quiva.cpf_format; null where that gives None."""
-    def cpf_remove_symbols(self) -> Any:
+    def cpf_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each CPF with everything but its characters removed, as quiva.cpf_remove_symbols."""
-    def cnpj_is_valid(self) -> Any:
+    def cnpj_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each CNPJ is valid, read leniently (symbols ignored), as quiva.cnpj_is_valid."""
-    def cnpj_is_valid_strict(self) -> Any:
+    def cnpj_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each CNPJ is valid in one of its exact written forms: True where quiva.cnpj_is_valid_strict returns None."""
-    def cnpj_format(self) -> Any:
+    def cnpj_format(self, *, threads: int = ...) -> Any:
         """Each CNPJ in its formatted form, as quiva.cnpj_format; null where that gives None."""
-    def cnpj_remove_symbols(self) -> Any:
+    def cnpj_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each CNPJ with everything but its characters removed, as quiva.cnpj_remove_symbols."""
-    def cep_is_valid(self) -> Any:
+    def cep_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each CEP is valid, read leniently (symbols ignored), as quiva.cep_is_valid."""
-    def cep_is_valid_strict(self) -> Any:
+    def cep_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each CEP is valid in one of its exact written forms: True where quiva.cep_is_valid_strict returns None."""
-    def cep_format(self) -> Any:
+    def cep_format(self, *, threads: int = ...) -> Any:
         """Each CEP in its formatted form, as quiva.cep_format; null where that gives None."""
-    def cep_remove_symbols(self) -> Any:
+    def cep_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each CEP with everything but its characters removed, as quiva.cep_remove_symbols."""
-    def cep_state(self) -> Any:
+    def cep_state(self, *, threads: int = ...) -> Any:
         """The state abbreviation of each CEP, read leniently: the state of
             quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
-    def rg_is_valid(self, uf: Any) -> Any:
+    def rg_is_valid(self, uf: Any, *, threads: int = ...) -> Any:
         """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_is_valid_strict(self, uf: Any) -> Any:
+    def rg_is_valid_strict(self, uf: Any, *, threads: int = ...) -> Any:
         """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_format(self, uf: Any) -> Any:
+    def rg_format(self, uf: Any, *, threads: int = ...) -> Any:
         """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_remove_symbols(self, uf: Any) -> Any:
+    def rg_remove_symbols(self, uf: Any, *, threads: int = ...) -> Any:
         """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def municipio_code(self, uf: Any) -> Any:
+    def municipio_code(self, uf: Any, *, threads: int = ...) -> Any:
         """The IBGE code of each municipality name within its state (`uf`: one quiva.State,
             or a column of state abbreviations); null when no name matches.
 
@@ -58,151 +58,151 @@ class QuivaSeriesAccessor:
             (' ’ ‘ ´ `) made one space, trimmed at both ends. So
             "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
             Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
-    def municipio_name(self) -> Any:
+    def municipio_name(self, *, threads: int = ...) -> Any:
         """The name of the municipality of each IBGE code (a column of integers); null where
             there is no such municipality."""
-    def municipio_state(self) -> Any:
+    def municipio_state(self, *, threads: int = ...) -> Any:
         """The state abbreviation of the municipality of each IBGE code; null where there is
             no such municipality."""
-    def pis_is_valid(self) -> Any:
+    def pis_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each PIS is valid, read leniently (symbols ignored), as quiva_extra.pis_is_valid."""
-    def pis_is_valid_strict(self) -> Any:
+    def pis_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each PIS is valid in one of its exact written forms: True where quiva_extra.pis_is_valid_strict returns None."""
-    def pis_format(self) -> Any:
+    def pis_format(self, *, threads: int = ...) -> Any:
         """Each PIS in its formatted form, as quiva_extra.pis_format; null where that gives None."""
-    def pis_remove_symbols(self) -> Any:
+    def pis_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each PIS with everything but its characters removed, as quiva_extra.pis_remove_symbols."""
-    def cnh_is_valid(self) -> Any:
+    def cnh_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each CNH is valid, read leniently (symbols ignored), as quiva_extra.cnh_is_valid."""
-    def cnh_is_valid_strict(self) -> Any:
+    def cnh_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each CNH is valid in one of its exact written forms: True where quiva_extra.cnh_is_valid_strict returns None."""
-    def cnh_format(self) -> Any:
+    def cnh_format(self, *, threads: int = ...) -> Any:
         """Each CNH in its formatted form, as quiva_extra.cnh_format; null where that gives None."""
-    def cnh_remove_symbols(self) -> Any:
+    def cnh_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each CNH with everything but its characters removed, as quiva_extra.cnh_remove_symbols."""
-    def titulo_is_valid(self) -> Any:
+    def titulo_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each título de eleitor is valid, read leniently (symbols ignored), as quiva_extra.titulo_is_valid."""
-    def titulo_is_valid_strict(self) -> Any:
+    def titulo_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each título de eleitor is valid in one of its exact written forms: True where quiva_extra.titulo_is_valid_strict returns None."""
-    def titulo_format(self) -> Any:
+    def titulo_format(self, *, threads: int = ...) -> Any:
         """Each título de eleitor in its formatted form, as quiva_extra.titulo_format; null where that gives None."""
-    def titulo_remove_symbols(self) -> Any:
+    def titulo_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each título de eleitor with everything but its characters removed, as quiva_extra.titulo_remove_symbols."""
-    def renavam_is_valid(self) -> Any:
+    def renavam_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each RENAVAM is valid, read leniently (symbols ignored), as quiva_extra.renavam_is_valid."""
-    def renavam_is_valid_strict(self) -> Any:
+    def renavam_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each RENAVAM is valid in one of its exact written forms: True where quiva_extra.renavam_is_valid_strict returns None."""
-    def renavam_format(self) -> Any:
+    def renavam_format(self, *, threads: int = ...) -> Any:
         """Each RENAVAM in its formatted form, as quiva_extra.renavam_format; null where that gives None."""
-    def renavam_remove_symbols(self) -> Any:
+    def renavam_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each RENAVAM with everything but its characters removed, as quiva_extra.renavam_remove_symbols."""
-    def cns_is_valid(self) -> Any:
+    def cns_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each CNS is valid, read leniently (symbols ignored), as quiva_extra.cns_is_valid."""
-    def cns_is_valid_strict(self) -> Any:
+    def cns_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each CNS is valid in one of its exact written forms: True where quiva_extra.cns_is_valid_strict returns None."""
-    def cns_format(self) -> Any:
+    def cns_format(self, *, threads: int = ...) -> Any:
         """Each CNS in its formatted form, as quiva_extra.cns_format; null where that gives None."""
-    def cns_remove_symbols(self) -> Any:
+    def cns_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each CNS with everything but its characters removed, as quiva_extra.cns_remove_symbols."""
-    def certidao_is_valid(self) -> Any:
+    def certidao_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each certidão is valid, read leniently (symbols ignored), as quiva_extra.certidao_is_valid."""
-    def certidao_is_valid_strict(self) -> Any:
+    def certidao_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each certidão is valid in one of its exact written forms: True where quiva_extra.certidao_is_valid_strict returns None."""
-    def certidao_format(self) -> Any:
+    def certidao_format(self, *, threads: int = ...) -> Any:
         """Each certidão in its formatted form, as quiva_extra.certidao_format; null where that gives None."""
-    def certidao_remove_symbols(self) -> Any:
+    def certidao_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each certidão with everything but its characters removed, as quiva_extra.certidao_remove_symbols."""
-    def placa_is_valid(self) -> Any:
+    def placa_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each placa is valid, read leniently (symbols ignored), as quiva_extra.placa_is_valid."""
-    def placa_is_valid_strict(self) -> Any:
+    def placa_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each placa is valid in one of its exact written forms: True where quiva_extra.placa_is_valid_strict returns None."""
-    def placa_format(self) -> Any:
+    def placa_format(self, *, threads: int = ...) -> Any:
         """Each placa in its formatted form, as quiva_extra.placa_format; null where that gives None."""
-    def placa_remove_symbols(self) -> Any:
+    def placa_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each placa with everything but its characters removed, as quiva_extra.placa_remove_symbols."""
-    def telefone_is_valid(self) -> Any:
+    def telefone_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each telefone is valid, read leniently (symbols ignored), as quiva_extra.telefone_is_valid."""
-    def telefone_is_valid_strict(self) -> Any:
+    def telefone_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each telefone is valid in one of its exact written forms: True where quiva_extra.telefone_is_valid_strict returns None."""
-    def telefone_format(self) -> Any:
+    def telefone_format(self, *, threads: int = ...) -> Any:
         """Each telefone in its formatted form, as quiva_extra.telefone_format; null where that gives None."""
-    def telefone_remove_symbols(self) -> Any:
+    def telefone_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each telefone with everything but its characters removed, as quiva_extra.telefone_remove_symbols."""
-    def processo_is_valid(self) -> Any:
+    def processo_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each processo is valid, read leniently (symbols ignored), as quiva_extra.processo_is_valid."""
-    def processo_is_valid_strict(self) -> Any:
+    def processo_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each processo is valid in one of its exact written forms: True where quiva_extra.processo_is_valid_strict returns None."""
-    def processo_format(self) -> Any:
+    def processo_format(self, *, threads: int = ...) -> Any:
         """Each processo in its formatted form, as quiva_extra.processo_format; null where that gives None."""
-    def processo_remove_symbols(self) -> Any:
+    def processo_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each processo with everything but its characters removed, as quiva_extra.processo_remove_symbols."""
-    def chave_is_valid(self) -> Any:
+    def chave_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each chave de acesso is valid, read leniently (symbols ignored), as quiva_extra.chave_is_valid."""
-    def chave_is_valid_strict(self) -> Any:
+    def chave_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each chave de acesso is valid in one of its exact written forms: True where quiva_extra.chave_is_valid_strict returns None."""
-    def chave_format(self) -> Any:
+    def chave_format(self, *, threads: int = ...) -> Any:
         """Each chave de acesso in its formatted form, as quiva_extra.chave_format; null where that gives None."""
-    def chave_remove_symbols(self) -> Any:
+    def chave_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each chave de acesso with everything but its characters removed, as quiva_extra.chave_remove_symbols."""
-    def boleto_is_valid(self) -> Any:
+    def boleto_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each boleto is valid, read leniently (symbols ignored), as quiva_extra.boleto_is_valid."""
-    def boleto_is_valid_strict(self) -> Any:
+    def boleto_is_valid_strict(self, *, threads: int = ...) -> Any:
         """Whether each boleto is valid in one of its exact written forms: True where quiva_extra.boleto_is_valid_strict returns None."""
-    def boleto_format(self) -> Any:
+    def boleto_format(self, *, threads: int = ...) -> Any:
         """Each boleto in its formatted form, as quiva_extra.boleto_format; null where that gives None."""
-    def boleto_remove_symbols(self) -> Any:
+    def boleto_remove_symbols(self, *, threads: int = ...) -> Any:
         """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
-    def ie_is_valid(self, uf: Any) -> Any:
+    def ie_is_valid(self, uf: Any, *, threads: int = ...) -> Any:
         """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_is_valid_strict(self, uf: Any) -> Any:
+    def ie_is_valid_strict(self, uf: Any, *, threads: int = ...) -> Any:
         """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_format(self, uf: Any) -> Any:
+    def ie_format(self, uf: Any, *, threads: int = ...) -> Any:
         """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_remove_symbols(self, uf: Any) -> Any:
+    def ie_remove_symbols(self, uf: Any, *, threads: int = ...) -> Any:
         """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def titulo_uf(self) -> Any:
+    def titulo_uf(self, *, threads: int = ...) -> Any:
         """The abbreviation of the state where each título de eleitor was enrolled, as
             quiva_extra.titulo_uf; null where that gives None (an invalid one, or one enrolled
             abroad)."""
-    def cns_kind(self) -> Any:
+    def cns_kind(self, *, threads: int = ...) -> Any:
         """"definitivo" or "provisorio" for each valid CNS, as quiva_extra.cns_kind; null
             for an invalid one."""
-    def placa_kind(self) -> Any:
+    def placa_kind(self, *, threads: int = ...) -> Any:
         """"antiga" or "mercosul" for each valid placa, as quiva_extra.placa_kind; null for
             an invalid one."""
-    def placa_to_mercosul(self) -> Any:
+    def placa_to_mercosul(self, *, threads: int = ...) -> Any:
         """The Mercosul form of each valid placa, as quiva_extra.placa_to_mercosul; null for
             an invalid one."""
-    def telefone_kind(self) -> Any:
+    def telefone_kind(self, *, threads: int = ...) -> Any:
         """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
             for an invalid one."""
-    def telefone_state(self) -> Any:
+    def telefone_state(self, *, threads: int = ...) -> Any:
         """The abbreviation of the state of each valid telefone's DDD, as
             quiva_extra.telefone_state; null for an invalid one."""
-    def telefone_e164(self) -> Any:
+    def telefone_e164(self, *, threads: int = ...) -> Any:
         """Each valid telefone in E.164 (+55 and its national digits), as
             quiva_extra.telefone_e164; null for an invalid one."""
-    def boleto_to_barcode(self) -> Any:
+    def boleto_to_barcode(self, *, threads: int = ...) -> Any:
         """The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null
             for an invalid one."""
-    def boleto_to_linha(self) -> Any:
+    def boleto_to_linha(self, *, threads: int = ...) -> Any:
         """The linha digitável (47 or 48 digits) of each valid boleto, as
             quiva_extra.boleto_to_linha; null for an invalid one."""
-    def pix_key_is_valid(self) -> Any:
+    def pix_key_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each text is a PIX key as the DICT stores it, as quiva_extra.pix_key_is_valid."""
-    def pix_key_kind(self) -> Any:
+    def pix_key_kind(self, *, threads: int = ...) -> Any:
         """The kind of each PIX key ("cpf", "cnpj", "email", "telefone" or
             "aleatoria"), as quiva_extra.pix_key_kind; null for any other text."""
-    def pix_key_normalize(self) -> Any:
+    def pix_key_normalize(self, *, threads: int = ...) -> Any:
         """Each PIX key as people write it, in the DICT's form, as quiva_extra.pix_key_normalize;
             null where no kind fits."""
-    def brcode_is_valid(self) -> Any:
+    def brcode_is_valid(self, *, threads: int = ...) -> Any:
         """Whether each text is a valid BR Code (PIX copia e cola), as quiva_extra.brcode_is_valid."""

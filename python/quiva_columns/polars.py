@@ -15,7 +15,7 @@ this module does.
 """
 
 import inspect
-from typing import Any, Callable, Sequence
+from typing import Any, Callable, Dict, Sequence
 
 import polars as _pl
 
@@ -40,8 +40,9 @@ def result_dtype(name: str) -> Any:
     raise KeyError(name)
 
 
-def _apply(column_function: ColumnFunction, series: _pl.Series, extra: Sequence[Any]) -> _pl.Series:
-    result = getattr(_columns, column_function.name)(series, *extra)
+def _apply(column_function: ColumnFunction, series: _pl.Series, extra: Sequence[Any],
+           options: Dict[str, Any]) -> _pl.Series:
+    result = getattr(_columns, column_function.name)(series, *extra, **options)
     dtype = _RESULT_DTYPES[column_function.result]
     # The declared type is a promise to the lazy planner; keep it even if the kernel
     # chose a different integer width.
@@ -66,10 +67,10 @@ def _expr_method(column_function: ColumnFunction) -> Callable[..., _pl.Expr]:
     dtype = _RESULT_DTYPES[column_function.result]
 
     def method(self: QuivaExprNamespace, *args: Any, **kwargs: Any) -> _pl.Expr:
-        extra = bind_extra(column_function, args, kwargs)
+        extra, options = bind_extra(column_function, args, kwargs)
         if not any(isinstance(value, _pl.Expr) for value in extra):
             return self._expr.map_batches(
-                lambda series: _apply(column_function, series, extra),
+                lambda series: _apply(column_function, series, extra, options),
                 return_dtype=dtype,
                 is_elementwise=True,
             )
@@ -80,7 +81,7 @@ def _expr_method(column_function: ColumnFunction) -> Callable[..., _pl.Expr]:
         def call(batches: Sequence[_pl.Series]) -> _pl.Series:
             rest = iter(batches[1:])
             values = [next(rest) if isinstance(v, _pl.Expr) else v for v in extra]
-            return _apply(column_function, batches[0], values)
+            return _apply(column_function, batches[0], values, options)
 
         return _pl.map_batches(exprs, call, return_dtype=dtype, **_ELEMENTWISE)
 
@@ -89,7 +90,7 @@ def _expr_method(column_function: ColumnFunction) -> Callable[..., _pl.Expr]:
 
 def _series_method(column_function: ColumnFunction) -> Callable[..., _pl.Series]:
     def method(self: QuivaSeriesNamespace, *args: Any, **kwargs: Any) -> _pl.Series:
-        return _apply(column_function, self._series, bind_extra(column_function, args, kwargs))
+        return _apply(column_function, self._series, *bind_extra(column_function, args, kwargs))
 
     return as_method(column_function, method, "series")
 

@@ -11,50 +11,50 @@ def result_dtype(name: str) -> Any: ...
 
 class QuivaExprNamespace:
     def __init__(self, expr: polars.Expr) -> None: ...
-    def cpf_is_valid(self) -> polars.Expr:
+    def cpf_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CPF is valid, read leniently (symbols ignored), as quiva.cpf_is_valid."""
-    def cpf_is_valid_strict(self) -> polars.Expr:
+    def cpf_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CPF is valid in one of its exact written forms: True where quiva.cpf_is_valid_strict returns None."""
-    def cpf_format(self) -> polars.Expr:
+    def cpf_format(self, *, threads: int = ...) -> polars.Expr:
         """Each CPF in its formatted form, as quiva.cpf_format; null where that gives None."""
-    def cpf_remove_symbols(self) -> polars.Expr:
+    def cpf_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each CPF with everything but its characters removed, as quiva.cpf_remove_symbols."""
-    def cnpj_is_valid(self) -> polars.Expr:
+    def cnpj_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CNPJ is valid, read leniently (symbols ignored), as quiva.cnpj_is_valid."""
-    def cnpj_is_valid_strict(self) -> polars.Expr:
+    def cnpj_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CNPJ is valid in one of its exact written forms: True where quiva.cnpj_is_valid_strict returns None."""
-    def cnpj_format(self) -> polars.Expr:
+    def cnpj_format(self, *, threads: int = ...) -> polars.Expr:
         """Each CNPJ in its formatted form, as quiva.cnpj_format; null where that gives None."""
-    def cnpj_remove_symbols(self) -> polars.Expr:
+    def cnpj_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each CNPJ with everything but its characters removed, as quiva.cnpj_remove_symbols."""
-    def cep_is_valid(self) -> polars.Expr:
+    def cep_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CEP is valid, read leniently (symbols ignored), as quiva.cep_is_valid."""
-    def cep_is_valid_strict(self) -> polars.Expr:
+    def cep_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CEP is valid in one of its exact written forms: True where quiva.cep_is_valid_strict returns None."""
-    def cep_format(self) -> polars.Expr:
+    def cep_format(self, *, threads: int = ...) -> polars.Expr:
         """Each CEP in its formatted form, as quiva.cep_format; null where that gives None."""
-    def cep_remove_symbols(self) -> polars.Expr:
+    def cep_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each CEP with everything but its characters removed, as quiva.cep_remove_symbols."""
-    def cep_state(self) -> polars.Expr:
+    def cep_state(self, *, threads: int = ...) -> polars.Expr:
         """The state abbreviation of each CEP, read leniently: the state of
             quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
-    def rg_is_valid(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def rg_is_valid(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_is_valid_strict(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def rg_is_valid_strict(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_format(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def rg_format(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_remove_symbols(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def rg_remove_symbols(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def municipio_code(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def municipio_code(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """The IBGE code of each municipality name within its state (`uf`: one quiva.State,
             or a column of state abbreviations); null when no name matches.
 
@@ -64,201 +64,201 @@ class QuivaExprNamespace:
             (' ’ ‘ ´ `) made one space, trimmed at both ends. So
             "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
             Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
-    def municipio_name(self) -> polars.Expr:
+    def municipio_name(self, *, threads: int = ...) -> polars.Expr:
         """The name of the municipality of each IBGE code (a column of integers); null where
             there is no such municipality."""
-    def municipio_state(self) -> polars.Expr:
+    def municipio_state(self, *, threads: int = ...) -> polars.Expr:
         """The state abbreviation of the municipality of each IBGE code; null where there is
             no such municipality."""
-    def pis_is_valid(self) -> polars.Expr:
+    def pis_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each PIS is valid, read leniently (symbols ignored), as quiva_extra.pis_is_valid."""
-    def pis_is_valid_strict(self) -> polars.Expr:
+    def pis_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each PIS is valid in one of its exact written forms: True where quiva_extra.pis_is_valid_strict returns None."""
-    def pis_format(self) -> polars.Expr:
+    def pis_format(self, *, threads: int = ...) -> polars.Expr:
         """Each PIS in its formatted form, as quiva_extra.pis_format; null where that gives None."""
-    def pis_remove_symbols(self) -> polars.Expr:
+    def pis_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each PIS with everything but its characters removed, as quiva_extra.pis_remove_symbols."""
-    def cnh_is_valid(self) -> polars.Expr:
+    def cnh_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CNH is valid, read leniently (symbols ignored), as quiva_extra.cnh_is_valid."""
-    def cnh_is_valid_strict(self) -> polars.Expr:
+    def cnh_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CNH is valid in one of its exact written forms: True where quiva_extra.cnh_is_valid_strict returns None."""
-    def cnh_format(self) -> polars.Expr:
+    def cnh_format(self, *, threads: int = ...) -> polars.Expr:
         """Each CNH in its formatted form, as quiva_extra.cnh_format; null where that gives None."""
-    def cnh_remove_symbols(self) -> polars.Expr:
+    def cnh_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each CNH with everything but its characters removed, as quiva_extra.cnh_remove_symbols."""
-    def titulo_is_valid(self) -> polars.Expr:
+    def titulo_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each título de eleitor is valid, read leniently (symbols ignored), as quiva_extra.titulo_is_valid."""
-    def titulo_is_valid_strict(self) -> polars.Expr:
+    def titulo_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each título de eleitor is valid in one of its exact written forms: True where quiva_extra.titulo_is_valid_strict returns None."""
-    def titulo_format(self) -> polars.Expr:
+    def titulo_format(self, *, threads: int = ...) -> polars.Expr:
         """Each título de eleitor in its formatted form, as quiva_extra.titulo_format; null where that gives None."""
-    def titulo_remove_symbols(self) -> polars.Expr:
+    def titulo_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each título de eleitor with everything but its characters removed, as quiva_extra.titulo_remove_symbols."""
-    def renavam_is_valid(self) -> polars.Expr:
+    def renavam_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each RENAVAM is valid, read leniently (symbols ignored), as quiva_extra.renavam_is_valid."""
-    def renavam_is_valid_strict(self) -> polars.Expr:
+    def renavam_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each RENAVAM is valid in one of its exact written forms: True where quiva_extra.renavam_is_valid_strict returns None."""
-    def renavam_format(self) -> polars.Expr:
+    def renavam_format(self, *, threads: int = ...) -> polars.Expr:
         """Each RENAVAM in its formatted form, as quiva_extra.renavam_format; null where that gives None."""
-    def renavam_remove_symbols(self) -> polars.Expr:
+    def renavam_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each RENAVAM with everything but its characters removed, as quiva_extra.renavam_remove_symbols."""
-    def cns_is_valid(self) -> polars.Expr:
+    def cns_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CNS is valid, read leniently (symbols ignored), as quiva_extra.cns_is_valid."""
-    def cns_is_valid_strict(self) -> polars.Expr:
+    def cns_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each CNS is valid in one of its exact written forms: True where quiva_extra.cns_is_valid_strict returns None."""
-    def cns_format(self) -> polars.Expr:
+    def cns_format(self, *, threads: int = ...) -> polars.Expr:
         """Each CNS in its formatted form, as quiva_extra.cns_format; null where that gives None."""
-    def cns_remove_symbols(self) -> polars.Expr:
+    def cns_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each CNS with everything but its characters removed, as quiva_extra.cns_remove_symbols."""
-    def certidao_is_valid(self) -> polars.Expr:
+    def certidao_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each certidão is valid, read leniently (symbols ignored), as quiva_extra.certidao_is_valid."""
-    def certidao_is_valid_strict(self) -> polars.Expr:
+    def certidao_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each certidão is valid in one of its exact written forms: True where quiva_extra.certidao_is_valid_strict returns None."""
-    def certidao_format(self) -> polars.Expr:
+    def certidao_format(self, *, threads: int = ...) -> polars.Expr:
         """Each certidão in its formatted form, as quiva_extra.certidao_format; null where that gives None."""
-    def certidao_remove_symbols(self) -> polars.Expr:
+    def certidao_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each certidão with everything but its characters removed, as quiva_extra.certidao_remove_symbols."""
-    def placa_is_valid(self) -> polars.Expr:
+    def placa_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each placa is valid, read leniently (symbols ignored), as quiva_extra.placa_is_valid."""
-    def placa_is_valid_strict(self) -> polars.Expr:
+    def placa_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each placa is valid in one of its exact written forms: True where quiva_extra.placa_is_valid_strict returns None."""
-    def placa_format(self) -> polars.Expr:
+    def placa_format(self, *, threads: int = ...) -> polars.Expr:
         """Each placa in its formatted form, as quiva_extra.placa_format; null where that gives None."""
-    def placa_remove_symbols(self) -> polars.Expr:
+    def placa_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each placa with everything but its characters removed, as quiva_extra.placa_remove_symbols."""
-    def telefone_is_valid(self) -> polars.Expr:
+    def telefone_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each telefone is valid, read leniently (symbols ignored), as quiva_extra.telefone_is_valid."""
-    def telefone_is_valid_strict(self) -> polars.Expr:
+    def telefone_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each telefone is valid in one of its exact written forms: True where quiva_extra.telefone_is_valid_strict returns None."""
-    def telefone_format(self) -> polars.Expr:
+    def telefone_format(self, *, threads: int = ...) -> polars.Expr:
         """Each telefone in its formatted form, as quiva_extra.telefone_format; null where that gives None."""
-    def telefone_remove_symbols(self) -> polars.Expr:
+    def telefone_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each telefone with everything but its characters removed, as quiva_extra.telefone_remove_symbols."""
-    def processo_is_valid(self) -> polars.Expr:
+    def processo_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each processo is valid, read leniently (symbols ignored), as quiva_extra.processo_is_valid."""
-    def processo_is_valid_strict(self) -> polars.Expr:
+    def processo_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each processo is valid in one of its exact written forms: True where quiva_extra.processo_is_valid_strict returns None."""
-    def processo_format(self) -> polars.Expr:
+    def processo_format(self, *, threads: int = ...) -> polars.Expr:
         """Each processo in its formatted form, as quiva_extra.processo_format; null where that gives None."""
-    def processo_remove_symbols(self) -> polars.Expr:
+    def processo_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each processo with everything but its characters removed, as quiva_extra.processo_remove_symbols."""
-    def chave_is_valid(self) -> polars.Expr:
+    def chave_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each chave de acesso is valid, read leniently (symbols ignored), as quiva_extra.chave_is_valid."""
-    def chave_is_valid_strict(self) -> polars.Expr:
+    def chave_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each chave de acesso is valid in one of its exact written forms: True where quiva_extra.chave_is_valid_strict returns None."""
-    def chave_format(self) -> polars.Expr:
+    def chave_format(self, *, threads: int = ...) -> polars.Expr:
         """Each chave de acesso in its formatted form, as quiva_extra.chave_format; null where that gives None."""
-    def chave_remove_symbols(self) -> polars.Expr:
+    def chave_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each chave de acesso with everything but its characters removed, as quiva_extra.chave_remove_symbols."""
-    def boleto_is_valid(self) -> polars.Expr:
+    def boleto_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each boleto is valid, read leniently (symbols ignored), as quiva_extra.boleto_is_valid."""
-    def boleto_is_valid_strict(self) -> polars.Expr:
+    def boleto_is_valid_strict(self, *, threads: int = ...) -> polars.Expr:
         """Whether each boleto is valid in one of its exact written forms: True where quiva_extra.boleto_is_valid_strict returns None."""
-    def boleto_format(self) -> polars.Expr:
+    def boleto_format(self, *, threads: int = ...) -> polars.Expr:
         """Each boleto in its formatted form, as quiva_extra.boleto_format; null where that gives None."""
-    def boleto_remove_symbols(self) -> polars.Expr:
+    def boleto_remove_symbols(self, *, threads: int = ...) -> polars.Expr:
         """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
-    def ie_is_valid(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def ie_is_valid(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_is_valid_strict(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def ie_is_valid_strict(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_format(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def ie_format(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_remove_symbols(self, uf: Union[quiva.State, str, polars.Expr]) -> polars.Expr:
+    def ie_remove_symbols(self, uf: Union[quiva.State, str, polars.Expr], *, threads: int = ...) -> polars.Expr:
         """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def titulo_uf(self) -> polars.Expr:
+    def titulo_uf(self, *, threads: int = ...) -> polars.Expr:
         """The abbreviation of the state where each título de eleitor was enrolled, as
             quiva_extra.titulo_uf; null where that gives None (an invalid one, or one enrolled
             abroad)."""
-    def cns_kind(self) -> polars.Expr:
+    def cns_kind(self, *, threads: int = ...) -> polars.Expr:
         """"definitivo" or "provisorio" for each valid CNS, as quiva_extra.cns_kind; null
             for an invalid one."""
-    def placa_kind(self) -> polars.Expr:
+    def placa_kind(self, *, threads: int = ...) -> polars.Expr:
         """"antiga" or "mercosul" for each valid placa, as quiva_extra.placa_kind; null for
             an invalid one."""
-    def placa_to_mercosul(self) -> polars.Expr:
+    def placa_to_mercosul(self, *, threads: int = ...) -> polars.Expr:
         """The Mercosul form of each valid placa, as quiva_extra.placa_to_mercosul; null for
             an invalid one."""
-    def telefone_kind(self) -> polars.Expr:
+    def telefone_kind(self, *, threads: int = ...) -> polars.Expr:
         """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
             for an invalid one."""
-    def telefone_state(self) -> polars.Expr:
+    def telefone_state(self, *, threads: int = ...) -> polars.Expr:
         """The abbreviation of the state of each valid telefone's DDD, as
             quiva_extra.telefone_state; null for an invalid one."""
-    def telefone_e164(self) -> polars.Expr:
+    def telefone_e164(self, *, threads: int = ...) -> polars.Expr:
         """Each valid telefone in E.164 (+55 and its national digits), as
             quiva_extra.telefone_e164; null for an invalid one."""
-    def boleto_to_barcode(self) -> polars.Expr:
+    def boleto_to_barcode(self, *, threads: int = ...) -> polars.Expr:
         """The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null
             for an invalid one."""
-    def boleto_to_linha(self) -> polars.Expr:
+    def boleto_to_linha(self, *, threads: int = ...) -> polars.Expr:
         """The linha digitável (47 or 48 digits) of each valid boleto, as
             quiva_extra.boleto_to_linha; null for an invalid one."""
-    def pix_key_is_valid(self) -> polars.Expr:
+    def pix_key_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each text is a PIX key as the DICT stores it, as quiva_extra.pix_key_is_valid."""
-    def pix_key_kind(self) -> polars.Expr:
+    def pix_key_kind(self, *, threads: int = ...) -> polars.Expr:
         """The kind of each PIX key ("cpf", "cnpj", "email", "telefone" or
             "aleatoria"), as quiva_extra.pix_key_kind; null for any other text."""
-    def pix_key_normalize(self) -> polars.Expr:
+    def pix_key_normalize(self, *, threads: int = ...) -> polars.Expr:
         """Each PIX key as people write it, in the DICT's form, as quiva_extra.pix_key_normalize;
             null where no kind fits."""
-    def brcode_is_valid(self) -> polars.Expr:
+    def brcode_is_valid(self, *, threads: int = ...) -> polars.Expr:
         """Whether each text is a valid BR Code (PIX copia e cola), as quiva_extra.brcode_is_valid."""
 
 class QuivaSeriesNamespace:
     def __init__(self, series: polars.Series) -> None: ...
-    def cpf_is_valid(self) -> polars.Series:
+    def cpf_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each CPF is valid, read leniently (symbols ignored), as quiva.cpf_is_valid."""
-    def cpf_is_valid_strict(self) -> polars.Series:
+    def cpf_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each CPF is valid in one of its exact written forms: True where quiva.cpf_is_valid_strict returns None."""
-    def cpf_format(self) -> polars.Series:
+    def cpf_format(self, *, threads: int = ...) -> polars.Series:
         """Each CPF in its formatted form, as quiva.cpf_format; null where that gives None."""
-    def cpf_remove_symbols(self) -> polars.Series:
+    def cpf_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each CPF with everything but its characters removed, as quiva.cpf_remove_symbols."""
-    def cnpj_is_valid(self) -> polars.Series:
+    def cnpj_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each CNPJ is valid, read leniently (symbols ignored), as quiva.cnpj_is_valid."""
-    def cnpj_is_valid_strict(self) -> polars.Series:
+    def cnpj_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each CNPJ is valid in one of its exact written forms: True where quiva.cnpj_is_valid_strict returns None."""
-    def cnpj_format(self) -> polars.Series:
+    def cnpj_format(self, *, threads: int = ...) -> polars.Series:
         """Each CNPJ in its formatted form, as quiva.cnpj_format; null where that gives None."""
-    def cnpj_remove_symbols(self) -> polars.Series:
+    def cnpj_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each CNPJ with everything but its characters removed, as quiva.cnpj_remove_symbols."""
-    def cep_is_valid(self) -> polars.Series:
+    def cep_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each CEP is valid, read leniently (symbols ignored), as quiva.cep_is_valid."""
-    def cep_is_valid_strict(self) -> polars.Series:
+    def cep_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each CEP is valid in one of its exact written forms: True where quiva.cep_is_valid_strict returns None."""
-    def cep_format(self) -> polars.Series:
+    def cep_format(self, *, threads: int = ...) -> polars.Series:
         """Each CEP in its formatted form, as quiva.cep_format; null where that gives None."""
-    def cep_remove_symbols(self) -> polars.Series:
+    def cep_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each CEP with everything but its characters removed, as quiva.cep_remove_symbols."""
-    def cep_state(self) -> polars.Series:
+    def cep_state(self, *, threads: int = ...) -> polars.Series:
         """The state abbreviation of each CEP, read leniently: the state of
             quiva.Cep.parse(quiva.cep_format(cep)); null where that has none."""
-    def rg_is_valid(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def rg_is_valid(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Whether each RG is valid, read leniently (symbols ignored), as quiva.rg_is_valid(rg, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_is_valid_strict(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def rg_is_valid_strict(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Whether each RG is valid in one of its exact written forms: True where quiva.rg_is_valid_strict(rg, uf) returns None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_format(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def rg_format(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Each RG in its formatted form, as quiva.rg_format(rg, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def rg_remove_symbols(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def rg_remove_symbols(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Each RG with everything but its characters removed, as quiva.rg_remove_symbols(rg, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def municipio_code(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def municipio_code(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """The IBGE code of each municipality name within its state (`uf`: one quiva.State,
             or a column of state abbreviations); null when no name matches.
 
@@ -268,151 +268,151 @@ class QuivaSeriesNamespace:
             (' ’ ‘ ´ `) made one space, trimmed at both ends. So
             "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
             Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
-    def municipio_name(self) -> polars.Series:
+    def municipio_name(self, *, threads: int = ...) -> polars.Series:
         """The name of the municipality of each IBGE code (a column of integers); null where
             there is no such municipality."""
-    def municipio_state(self) -> polars.Series:
+    def municipio_state(self, *, threads: int = ...) -> polars.Series:
         """The state abbreviation of the municipality of each IBGE code; null where there is
             no such municipality."""
-    def pis_is_valid(self) -> polars.Series:
+    def pis_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each PIS is valid, read leniently (symbols ignored), as quiva_extra.pis_is_valid."""
-    def pis_is_valid_strict(self) -> polars.Series:
+    def pis_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each PIS is valid in one of its exact written forms: True where quiva_extra.pis_is_valid_strict returns None."""
-    def pis_format(self) -> polars.Series:
+    def pis_format(self, *, threads: int = ...) -> polars.Series:
         """Each PIS in its formatted form, as quiva_extra.pis_format; null where that gives None."""
-    def pis_remove_symbols(self) -> polars.Series:
+    def pis_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each PIS with everything but its characters removed, as quiva_extra.pis_remove_symbols."""
-    def cnh_is_valid(self) -> polars.Series:
+    def cnh_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each CNH is valid, read leniently (symbols ignored), as quiva_extra.cnh_is_valid."""
-    def cnh_is_valid_strict(self) -> polars.Series:
+    def cnh_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each CNH is valid in one of its exact written forms: True where quiva_extra.cnh_is_valid_strict returns None."""
-    def cnh_format(self) -> polars.Series:
+    def cnh_format(self, *, threads: int = ...) -> polars.Series:
         """Each CNH in its formatted form, as quiva_extra.cnh_format; null where that gives None."""
-    def cnh_remove_symbols(self) -> polars.Series:
+    def cnh_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each CNH with everything but its characters removed, as quiva_extra.cnh_remove_symbols."""
-    def titulo_is_valid(self) -> polars.Series:
+    def titulo_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each título de eleitor is valid, read leniently (symbols ignored), as quiva_extra.titulo_is_valid."""
-    def titulo_is_valid_strict(self) -> polars.Series:
+    def titulo_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each título de eleitor is valid in one of its exact written forms: True where quiva_extra.titulo_is_valid_strict returns None."""
-    def titulo_format(self) -> polars.Series:
+    def titulo_format(self, *, threads: int = ...) -> polars.Series:
         """Each título de eleitor in its formatted form, as quiva_extra.titulo_format; null where that gives None."""
-    def titulo_remove_symbols(self) -> polars.Series:
+    def titulo_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each título de eleitor with everything but its characters removed, as quiva_extra.titulo_remove_symbols."""
-    def renavam_is_valid(self) -> polars.Series:
+    def renavam_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each RENAVAM is valid, read leniently (symbols ignored), as quiva_extra.renavam_is_valid."""
-    def renavam_is_valid_strict(self) -> polars.Series:
+    def renavam_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each RENAVAM is valid in one of its exact written forms: True where quiva_extra.renavam_is_valid_strict returns None."""
-    def renavam_format(self) -> polars.Series:
+    def renavam_format(self, *, threads: int = ...) -> polars.Series:
         """Each RENAVAM in its formatted form, as quiva_extra.renavam_format; null where that gives None."""
-    def renavam_remove_symbols(self) -> polars.Series:
+    def renavam_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each RENAVAM with everything but its characters removed, as quiva_extra.renavam_remove_symbols."""
-    def cns_is_valid(self) -> polars.Series:
+    def cns_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each CNS is valid, read leniently (symbols ignored), as quiva_extra.cns_is_valid."""
-    def cns_is_valid_strict(self) -> polars.Series:
+    def cns_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each CNS is valid in one of its exact written forms: True where quiva_extra.cns_is_valid_strict returns None."""
-    def cns_format(self) -> polars.Series:
+    def cns_format(self, *, threads: int = ...) -> polars.Series:
         """Each CNS in its formatted form, as quiva_extra.cns_format; null where that gives None."""
-    def cns_remove_symbols(self) -> polars.Series:
+    def cns_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each CNS with everything but its characters removed, as quiva_extra.cns_remove_symbols."""
-    def certidao_is_valid(self) -> polars.Series:
+    def certidao_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each certidão is valid, read leniently (symbols ignored), as quiva_extra.certidao_is_valid."""
-    def certidao_is_valid_strict(self) -> polars.Series:
+    def certidao_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each certidão is valid in one of its exact written forms: True where quiva_extra.certidao_is_valid_strict returns None."""
-    def certidao_format(self) -> polars.Series:
+    def certidao_format(self, *, threads: int = ...) -> polars.Series:
         """Each certidão in its formatted form, as quiva_extra.certidao_format; null where that gives None."""
-    def certidao_remove_symbols(self) -> polars.Series:
+    def certidao_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each certidão with everything but its characters removed, as quiva_extra.certidao_remove_symbols."""
-    def placa_is_valid(self) -> polars.Series:
+    def placa_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each placa is valid, read leniently (symbols ignored), as quiva_extra.placa_is_valid."""
-    def placa_is_valid_strict(self) -> polars.Series:
+    def placa_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each placa is valid in one of its exact written forms: True where quiva_extra.placa_is_valid_strict returns None."""
-    def placa_format(self) -> polars.Series:
+    def placa_format(self, *, threads: int = ...) -> polars.Series:
         """Each placa in its formatted form, as quiva_extra.placa_format; null where that gives None."""
-    def placa_remove_symbols(self) -> polars.Series:
+    def placa_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each placa with everything but its characters removed, as quiva_extra.placa_remove_symbols."""
-    def telefone_is_valid(self) -> polars.Series:
+    def telefone_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each telefone is valid, read leniently (symbols ignored), as quiva_extra.telefone_is_valid."""
-    def telefone_is_valid_strict(self) -> polars.Series:
+    def telefone_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each telefone is valid in one of its exact written forms: True where quiva_extra.telefone_is_valid_strict returns None."""
-    def telefone_format(self) -> polars.Series:
+    def telefone_format(self, *, threads: int = ...) -> polars.Series:
         """Each telefone in its formatted form, as quiva_extra.telefone_format; null where that gives None."""
-    def telefone_remove_symbols(self) -> polars.Series:
+    def telefone_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each telefone with everything but its characters removed, as quiva_extra.telefone_remove_symbols."""
-    def processo_is_valid(self) -> polars.Series:
+    def processo_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each processo is valid, read leniently (symbols ignored), as quiva_extra.processo_is_valid."""
-    def processo_is_valid_strict(self) -> polars.Series:
+    def processo_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each processo is valid in one of its exact written forms: True where quiva_extra.processo_is_valid_strict returns None."""
-    def processo_format(self) -> polars.Series:
+    def processo_format(self, *, threads: int = ...) -> polars.Series:
         """Each processo in its formatted form, as quiva_extra.processo_format; null where that gives None."""
-    def processo_remove_symbols(self) -> polars.Series:
+    def processo_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each processo with everything but its characters removed, as quiva_extra.processo_remove_symbols."""
-    def chave_is_valid(self) -> polars.Series:
+    def chave_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each chave de acesso is valid, read leniently (symbols ignored), as quiva_extra.chave_is_valid."""
-    def chave_is_valid_strict(self) -> polars.Series:
+    def chave_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each chave de acesso is valid in one of its exact written forms: True where quiva_extra.chave_is_valid_strict returns None."""
-    def chave_format(self) -> polars.Series:
+    def chave_format(self, *, threads: int = ...) -> polars.Series:
         """Each chave de acesso in its formatted form, as quiva_extra.chave_format; null where that gives None."""
-    def chave_remove_symbols(self) -> polars.Series:
+    def chave_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each chave de acesso with everything but its characters removed, as quiva_extra.chave_remove_symbols."""
-    def boleto_is_valid(self) -> polars.Series:
+    def boleto_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each boleto is valid, read leniently (symbols ignored), as quiva_extra.boleto_is_valid."""
-    def boleto_is_valid_strict(self) -> polars.Series:
+    def boleto_is_valid_strict(self, *, threads: int = ...) -> polars.Series:
         """Whether each boleto is valid in one of its exact written forms: True where quiva_extra.boleto_is_valid_strict returns None."""
-    def boleto_format(self) -> polars.Series:
+    def boleto_format(self, *, threads: int = ...) -> polars.Series:
         """Each boleto in its formatted form, as quiva_extra.boleto_format; null where that gives None."""
-    def boleto_remove_symbols(self) -> polars.Series:
+    def boleto_remove_symbols(self, *, threads: int = ...) -> polars.Series:
         """Each boleto with everything but its characters removed, as quiva_extra.boleto_remove_symbols."""
-    def ie_is_valid(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def ie_is_valid(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Whether each inscrição estadual is valid, read leniently (symbols ignored), as quiva_extra.ie_is_valid(ie, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_is_valid_strict(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def ie_is_valid_strict(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Whether each inscrição estadual is valid in one of its exact written forms: True where quiva_extra.ie_is_valid_strict(ie, uf) returns None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_format(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def ie_format(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Each inscrição estadual in its formatted form, as quiva_extra.ie_format(ie, uf); null where that gives None. `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def ie_remove_symbols(self, uf: Union[quiva.State, str, polars.Series]) -> polars.Series:
+    def ie_remove_symbols(self, uf: Union[quiva.State, str, polars.Series], *, threads: int = ...) -> polars.Series:
         """Each inscrição estadual with everything but its characters removed, as quiva_extra.ie_remove_symbols(ie, uf). `uf` is one quiva.State for every row, or a column of state
             abbreviations read as quiva.state_from_abbreviation reads them (a null or unknown
             one gives a null)."""
-    def titulo_uf(self) -> polars.Series:
+    def titulo_uf(self, *, threads: int = ...) -> polars.Series:
         """The abbreviation of the state where each título de eleitor was enrolled, as
             quiva_extra.titulo_uf; null where that gives None (an invalid one, or one enrolled
             abroad)."""
-    def cns_kind(self) -> polars.Series:
+    def cns_kind(self, *, threads: int = ...) -> polars.Series:
         """"definitivo" or "provisorio" for each valid CNS, as quiva_extra.cns_kind; null
             for an invalid one."""
-    def placa_kind(self) -> polars.Series:
+    def placa_kind(self, *, threads: int = ...) -> polars.Series:
         """"antiga" or "mercosul" for each valid placa, as quiva_extra.placa_kind; null for
             an invalid one."""
-    def placa_to_mercosul(self) -> polars.Series:
+    def placa_to_mercosul(self, *, threads: int = ...) -> polars.Series:
         """The Mercosul form of each valid placa, as quiva_extra.placa_to_mercosul; null for
             an invalid one."""
-    def telefone_kind(self) -> polars.Series:
+    def telefone_kind(self, *, threads: int = ...) -> polars.Series:
         """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
             for an invalid one."""
-    def telefone_state(self) -> polars.Series:
+    def telefone_state(self, *, threads: int = ...) -> polars.Series:
         """The abbreviation of the state of each valid telefone's DDD, as
             quiva_extra.telefone_state; null for an invalid one."""
-    def telefone_e164(self) -> polars.Series:
+    def telefone_e164(self, *, threads: int = ...) -> polars.Series:
         """Each valid telefone in E.164 (+55 and its national digits), as
             quiva_extra.telefone_e164; null for an invalid one."""
-    def boleto_to_barcode(self) -> polars.Series:
+    def boleto_to_barcode(self, *, threads: int = ...) -> polars.Series:
         """The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null
             for an invalid one."""
-    def boleto_to_linha(self) -> polars.Series:
+    def boleto_to_linha(self, *, threads: int = ...) -> polars.Series:
         """The linha digitável (47 or 48 digits) of each valid boleto, as
             quiva_extra.boleto_to_linha; null for an invalid one."""
-    def pix_key_is_valid(self) -> polars.Series:
+    def pix_key_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each text is a PIX key as the DICT stores it, as quiva_extra.pix_key_is_valid."""
-    def pix_key_kind(self) -> polars.Series:
+    def pix_key_kind(self, *, threads: int = ...) -> polars.Series:
         """The kind of each PIX key ("cpf", "cnpj", "email", "telefone" or
             "aleatoria"), as quiva_extra.pix_key_kind; null for any other text."""
-    def pix_key_normalize(self) -> polars.Series:
+    def pix_key_normalize(self, *, threads: int = ...) -> polars.Series:
         """Each PIX key as people write it, in the DICT's form, as quiva_extra.pix_key_normalize;
             null where no kind fits."""
-    def brcode_is_valid(self) -> polars.Series:
+    def brcode_is_valid(self, *, threads: int = ...) -> polars.Series:
         """Whether each text is a valid BR Code (PIX copia e cola), as quiva_extra.brcode_is_valid."""
