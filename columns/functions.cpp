@@ -14,6 +14,7 @@
 #include "quiva/cnpj.hpp"
 #include "quiva/cns.hpp"
 #include "quiva/cpf.hpp"
+#include "quiva/cpf_inline.hpp"
 #include "quiva/ie.hpp"
 #include "quiva/municipio.hpp"
 #include "quiva/pis.hpp"
@@ -70,7 +71,7 @@ struct DocumentRules {
   static constexpr std::string_view MODULE = Module;
   static constexpr std::string_view CALL = "";
   static constexpr std::string_view UF_NOTE = "";
-  static bool is_valid(std::string_view t) noexcept { return IsValid(t); }
+  QUIVA_ALWAYS_INLINE static bool is_valid(std::string_view t) noexcept { return IsValid(t); }
   static bool is_valid_strict(std::string_view t) noexcept { return !IsValidStrict(t); }
   static void format(std::string_view t, Builder& out) {
     if constexpr (std::is_invocable_v<decltype(Format), std::string_view>) {
@@ -88,7 +89,8 @@ struct DocumentRules {
   static std::string remove_symbols(std::string_view t) { return RemoveSymbols(t); }
 };
 
-struct CpfRules : DocumentRules<14, cpf::is_valid, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
+// The lenient CPF test is the core's own, inlined into the loop over the rows.
+struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
   static constexpr std::string_view NAME = "cpf";
   static constexpr std::string_view LABEL = "CPF";
 };
