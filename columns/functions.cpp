@@ -89,10 +89,12 @@ struct DocumentRules {
   static std::string remove_symbols(std::string_view t) { return RemoveSymbols(t); }
 };
 
-// The lenient CPF test is the core's own, inlined into the loop over the rows.
+// The lenient CPF test is the core's own, inlined into the loop over the rows, and
+// batched for the common layouts where the processor allows.
 struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
   static constexpr std::string_view NAME = "cpf";
   static constexpr std::string_view LABEL = "CPF";
+  static const cpf_batch::Kernels* batch() noexcept { return cpf_batch::best(); }
 };
 struct CnpjRules : DocumentRules<18, cnpj::is_valid, cnpj::is_valid_strict, cnpj::format_into, cnpj::remove_symbols> {
   static constexpr std::string_view NAME = "cnpj";
@@ -207,6 +209,8 @@ void is_valid_kernel(const TextChunk& chunk, const Parameters& parameters, std::
   out.reserve(chunk.length);
   if constexpr (Rules::TAKES_UF)
     per_row<Rules>(chunk, parameters, first_row, out, [&](std::string_view t, State uf) { out.boolean(Rules::is_valid(t, uf)); });
+  else if constexpr (requires { Rules::batch(); })
+    test_each(chunk, out, [](std::string_view t) { return Rules::is_valid(t); }, Rules::batch());
   else
     test_each(chunk, out, [](std::string_view t) { return Rules::is_valid(t); });
 }
