@@ -188,6 +188,10 @@ Bits test64(const char* data, const std::int64_t* offsets, std::int64_t count, s
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && !defined(__APPLE__)
+#include <cpuid.h>
+#endif
+
 namespace quiva::columns::cpf_batch {
 namespace {
 
@@ -209,6 +213,11 @@ const Kernels NEON = QUIVA_KERNELS("NEON", N_NEON);
 // where the compiler's cpu-model runtime is not sure to be there).
 #if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && !defined(__APPLE__)
 #define QUIVA_X86_DISPATCH 1
+// Clang's __builtin_cpu_supports does not know F16C: read from CPUID.
+bool has_f16c() noexcept {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
 bool has_sse4() noexcept {
   return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
          __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
@@ -216,7 +225,7 @@ bool has_sse4() noexcept {
 bool has_avx2() noexcept {
   return has_sse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma") &&
-         __builtin_cpu_supports("f16c");
+         has_f16c();
 }
 #endif
 

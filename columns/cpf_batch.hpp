@@ -48,7 +48,8 @@ struct Kernels {
 // bytes past them). Any other length leaves no value below ten and fails.
 inline constexpr std::uint8_t NONE = 0x80;  // a shuffle index giving a zero byte
 using Table = std::array<std::array<std::uint8_t, 16>, 16>;
-inline constexpr Table SHUFFLE = [] {
+// Aligned for whole-vector loads.
+alignas(16) inline constexpr Table SHUFFLE = [] {
   Table t{};
   for (auto& row : t) row.fill(NONE);
   for (std::uint8_t i = 0; i < 11; ++i) t[11][i] = i;
@@ -56,7 +57,7 @@ inline constexpr Table SHUFFLE = [] {
   for (std::size_t i = 0; i < FORMATTED.size(); ++i) t[14][i] = FORMATTED[i];
   return t;
 }();
-inline constexpr Table BIAS = [] {
+alignas(16) inline constexpr Table BIAS = [] {
   Table t{};
   for (auto& row : t)
     for (std::size_t i = 0; i < 11; ++i) row[i] = '0';

@@ -75,6 +75,8 @@ inline std::uint64_t load_bits(const std::uint8_t* bits, std::int64_t at, std::i
 
 // A test with no batched form: every row is tested on its own.
 struct NoBatch {};
+constexpr const cpf_batch::Kernels* batched(NoBatch) noexcept { return nullptr; }
+constexpr const cpf_batch::Kernels* batched(const cpf_batch::Kernels* kernels) noexcept { return kernels; }
 
 template <class Reader>
 struct OffsetType {
@@ -102,13 +104,13 @@ void test_each(const TextChunk& chunk, Builder& out, Test&& test, Batch batch = 
     using Offset = typename OffsetType<std::decay_t<decltype(read)>>::type;
     const auto block = [&](std::int64_t from, std::int64_t to) {
       std::uint64_t word = 0;
-      if constexpr (!std::is_same_v<Batch, NoBatch> && !std::is_void_v<Offset>) {
-        if (batch != nullptr) {
+      if constexpr (!std::is_void_v<Offset>) {
+        if (const cpf_batch::Kernels* kernels = batched(batch)) {
           cpf_batch::Bits answers;
           if constexpr (std::is_same_v<Offset, std::int32_t>)
-            answers = batch->test32(read.data, read.offsets + from, to - from, read.first, read.last);
+            answers = kernels->test32(read.data, read.offsets + from, to - from, read.first, read.last);
           else
-            answers = batch->test64(read.data, read.offsets + from, to - from, read.first, read.last);
+            answers = kernels->test64(read.data, read.offsets + from, to - from, read.first, read.last);
           word = answers.valid;
           std::uint64_t unsure = answers.unsure;
           if (chunk.validity != nullptr) {
