@@ -198,21 +198,18 @@ namespace {
 #define QUIVA_KERNELS(name, target) \
   Kernels { name, target::test32, target::test64 }
 
-#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2)
-const Kernels AVX2 = QUIVA_KERNELS("AVX2", N_AVX2);
-#endif
-#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4)
-const Kernels SSE4 = QUIVA_KERNELS("SSE4", N_SSE4);
-#endif
-#if HWY_ARCH_ARM_A64 && (HWY_TARGETS & HWY_NEON)
-const Kernels NEON = QUIVA_KERNELS("NEON", N_NEON);
-#endif
-
 // Highway's own choice needs its compiled library; the features each set was compiled
-// for are few enough to ask the processor for here (GCC and Clang on x86, off Windows,
-// where the compiler's cpu-model runtime is not sure to be there).
+// for are few enough to ask the processor for here (GCC and Clang on x86, off Windows
+// and macOS, where the compiler's cpu-model runtime is not sure to be there: there every
+// row takes the row-at-a-time test).
 #if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && !defined(__APPLE__)
 #define QUIVA_X86_DISPATCH 1
+#if HWY_TARGETS & HWY_AVX2
+const Kernels AVX2 = QUIVA_KERNELS("AVX2", N_AVX2);
+#endif
+#if HWY_TARGETS & HWY_SSE4
+const Kernels SSE4 = QUIVA_KERNELS("SSE4", N_SSE4);
+#endif
 // Clang's __builtin_cpu_supports does not know F16C: read from CPUID.
 bool has_f16c() noexcept {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -227,6 +224,9 @@ bool has_avx2() noexcept {
          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma") &&
          has_f16c();
 }
+#endif
+#if HWY_ARCH_ARM_A64 && (HWY_TARGETS & HWY_NEON)
+const Kernels NEON = QUIVA_KERNELS("NEON", N_NEON);
 #endif
 
 }  // namespace
