@@ -14,6 +14,7 @@
 #include "quiva/cnpj.hpp"
 #include "quiva/cns.hpp"
 #include "quiva/cpf.hpp"
+#include "quiva/cpf_inline.hpp"
 #include "quiva/ie.hpp"
 #include "quiva/municipio.hpp"
 #include "quiva/pis.hpp"
@@ -70,7 +71,7 @@ struct DocumentRules {
   static constexpr std::string_view MODULE = Module;
   static constexpr std::string_view CALL = "";
   static constexpr std::string_view UF_NOTE = "";
-  static bool is_valid(std::string_view t) noexcept { return IsValid(t); }
+  QUIVA_ALWAYS_INLINE static bool is_valid(std::string_view t) noexcept { return IsValid(t); }
   static bool is_valid_strict(std::string_view t) noexcept { return !IsValidStrict(t); }
   static void format(std::string_view t, Builder& out) {
     if constexpr (std::is_invocable_v<decltype(Format), std::string_view>) {
@@ -88,9 +89,12 @@ struct DocumentRules {
   static std::string remove_symbols(std::string_view t) { return RemoveSymbols(t); }
 };
 
-struct CpfRules : DocumentRules<14, cpf::is_valid, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
+// The lenient CPF test is the core's own, inlined into the loop over the rows, and
+// batched for the common layouts where the processor allows.
+struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
   static constexpr std::string_view NAME = "cpf";
   static constexpr std::string_view LABEL = "CPF";
+  static const cpf_batch::Kernels* batch() noexcept { return cpf_batch::best(); }
 };
 struct CnpjRules : DocumentRules<18, cnpj::is_valid, cnpj::is_valid_strict, cnpj::format_into, cnpj::remove_symbols> {
   static constexpr std::string_view NAME = "cnpj";
@@ -205,6 +209,8 @@ void is_valid_kernel(const TextChunk& chunk, const Parameters& parameters, std::
   out.reserve(chunk.length);
   if constexpr (Rules::TAKES_UF)
     per_row<Rules>(chunk, parameters, first_row, out, [&](std::string_view t, State uf) { out.boolean(Rules::is_valid(t, uf)); });
+  else if constexpr (requires { Rules::batch(); })
+    test_each(chunk, out, [](std::string_view t) { return Rules::is_valid(t); }, Rules::batch());
   else
     test_each(chunk, out, [](std::string_view t) { return Rules::is_valid(t); });
 }

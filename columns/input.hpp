@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "columns/arrow_abi.h"
+#include "quiva/inline.hpp"
 
 namespace quiva::columns {
 
@@ -160,7 +161,7 @@ struct OffsetsReader {
         length(chunk.length),
         first(offsets[0]),
         last(offsets[chunk.length]) {}
-  [[nodiscard]] std::string_view operator()(std::int64_t i) const {
+  [[nodiscard]] QUIVA_ALWAYS_INLINE std::string_view operator()(std::int64_t i) const {
     const Offset start = offsets[i];
     const Offset end = offsets[i + 1];
     if (start < first || end < start || end > last) [[unlikely]] {

@@ -2,11 +2,14 @@
 // answer for it, appended to a result chunk with no allocation per element.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
+#include "columns/cpf_batch.hpp"
 #include "columns/input.hpp"
 #include "columns/output.hpp"
 #include "quiva/state.hpp"
@@ -60,18 +63,69 @@ void over_text(const TextChunk& chunk, Builder& out, Each&& each) {
   });
 }
 
+// The `count` (at most 64) bits of `bits` from bit `at` on, the first in the lowest bit.
+inline std::uint64_t load_bits(const std::uint8_t* bits, std::int64_t at, std::int64_t count) noexcept {
+  const std::uint8_t* byte = bits + (at >> 3);
+  const int shift = static_cast<int>(at & 7);
+  const std::int64_t bytes = (shift + count + 7) >> 3;
+  std::uint64_t word = byte[0] >> shift;
+  for (std::int64_t k = 1; k < bytes; ++k) word |= static_cast<std::uint64_t>(byte[k]) << (8 * k - shift);
+  return count == 64 ? word : word & ((std::uint64_t{1} << count) - 1);
+}
+
+// A test with no batched form: every row is tested on its own.
+struct NoBatch {};
+constexpr const cpf_batch::Kernels* batched(NoBatch) noexcept { return nullptr; }
+constexpr const cpf_batch::Kernels* batched(const cpf_batch::Kernels* kernels) noexcept { return kernels; }
+
+template <class Reader>
+struct OffsetType {
+  using type = void;
+};
+template <class Offset>
+struct OffsetType<OffsetsReader<Offset>> {
+  using type = Offset;
+};
+
 // A test of each element into a Bool chunk. The bits of 64 rows are gathered in a
 // register and stored as one word; a null row is not read and leaves its bit 0, and the
 // input's validity is copied into the result's a byte at a time afterwards, so a column
 // with nulls costs one bit test per row more than one without.
-template <class Test>
-void test_each(const TextChunk& chunk, Builder& out, Test&& test) {
+//
+// A test with a batched form (`batch`: the CPF's, where the processor has one) answers
+// the rows of an offsets column many at a time and leaves to `test` only the rows it
+// cannot settle; those are read as the row-at-a-time loop reads them, nulls skipped.
+template <class Test, class Batch = NoBatch>
+void test_each(const TextChunk& chunk, Builder& out, Test&& test, Batch batch = {}) {
   if (chunk.all_null || chunk.length == 0)
     return over_text(chunk, out, [&](std::string_view t, std::int64_t) { out.boolean(test(t)); });
   const auto [bits, first] = out.add_booleans(chunk.length, chunk.validity, chunk.offset);
   with_reader(chunk, [&, bits = bits, first = first](const auto& read) {
+    using Offset = typename OffsetType<std::decay_t<decltype(read)>>::type;
     const auto block = [&](std::int64_t from, std::int64_t to) {
       std::uint64_t word = 0;
+      if constexpr (!std::is_void_v<Offset>) {
+        if (const cpf_batch::Kernels* kernels = batched(batch)) {
+          cpf_batch::Bits answers;
+          if constexpr (std::is_same_v<Offset, std::int32_t>)
+            answers = kernels->test32(read.data, read.offsets + from, to - from, read.first, read.last);
+          else
+            answers = kernels->test64(read.data, read.offsets + from, to - from, read.first, read.last);
+          word = answers.valid;
+          std::uint64_t unsure = answers.unsure;
+          if (chunk.validity != nullptr) {
+            const std::uint64_t present = load_bits(chunk.validity, chunk.offset + from, to - from);
+            word &= present;
+            unsure &= present;
+          }
+          for (; unsure != 0; unsure &= unsure - 1) {
+            const int r = std::countr_zero(unsure);
+            word |= static_cast<std::uint64_t>(test(read(from + r))) << r;
+          }
+          store_bits(bits, first + from, word, to - from);
+          return;
+        }
+      }
       if (chunk.validity == nullptr) {
         for (std::int64_t i = from; i < to; ++i) word |= static_cast<std::uint64_t>(test(read(i))) << (i - from);
       } else {

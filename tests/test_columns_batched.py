@@ -1,0 +1,63 @@
+"""The CPF column test answers many rows at once where the processor allows (the 11-digit
+and ###.###.###-## layouts of a utf8 or large_utf8 column) and leaves the others to the
+row-at-a-time test: on columns long enough to fill its groups, mostly of CPFs in both
+layouts with their near misses, it gives what quiva.cpf_is_valid gives per call."""
+from __future__ import annotations
+
+from hypothesis import given, settings
+from hypothesis import strategies as st
+import pytest
+
+import quiva
+import quiva_columns as qc
+
+pa = pytest.importorskip("pyarrow")
+
+SETTINGS = settings(max_examples=max(20, settings.default.max_examples // 2))
+
+
+def check_digits(base):
+    digits = list(base)
+    for n in (10, 11):
+        total = sum(d * w for d, w in zip(digits, range(n, 1, -1)))
+        digits.append(total * 10 % 11 % 10)
+    return "".join(map(str, digits))
+
+
+BARE = st.lists(st.integers(0, 9), min_size=9, max_size=9).map(check_digits)
+# Repeated digits pass the check digits and fail the rule.
+REPEATED = st.integers(0, 9).map(lambda d: str(d) * 11)
+
+
+def formatted(d):
+    return f"{d[:3]}.{d[3:6]}.{d[6:9]}-{d[9:]}"
+
+
+@st.composite
+def changed(draw, text):
+    """One character replaced, dropped or added: a wrong digit, a separator out of place,
+    a letter, a space, a byte of a wider character."""
+    i = draw(st.integers(0, len(text)))
+    c = draw(st.sampled_from("0123456789.-/ xZ\t\u00e9\u00b7"))
+    how = draw(st.sampled_from(["replace", "drop", "add"]))
+    if how == "replace":
+        return text[:i] + c + text[i + 1:]
+    if how == "drop":
+        return text[:i] + text[i + 1:]
+    return text[:i] + c + text[i:]
+
+
+CPF = st.one_of(BARE, REPEATED).flatmap(lambda d: st.sampled_from([d, formatted(d), f" {d} ", f"{formatted(d)}  "]))
+ELEMENT = st.one_of(CPF, CPF.flatmap(changed), st.none(), st.text(st.sampled_from("0123456789.- "), max_size=18))
+COLUMN = st.lists(ELEMENT, max_size=300)
+
+
+@SETTINGS
+@given(column=COLUMN, start=st.integers(0, 40))
+def test_batched_cpf_test_matches_the_scalar_one(column, start):
+    want = [None if v is None else quiva.cpf_is_valid(v) for v in column]
+    padded = ["123.456.789-09"] * start + column
+    for array in (pa.array(column, pa.string()),
+                  pa.array(padded, pa.string()).slice(start),
+                  pa.array(padded, pa.large_string()).slice(start)):
+        assert qc.cpf_is_valid(array).to_pylist() == want
