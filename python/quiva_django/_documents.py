@@ -62,7 +62,8 @@ DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
 
 
 class Rules(NamedTuple):
-    """One document's checks as the fields use them (for RG, one state's)."""
+    """One document's checks as the fields use them (where its rules are a state's, one
+    state's)."""
 
     kind: str
     is_valid: Callable[[str], bool]

@@ -21,7 +21,8 @@ def invalid(rules_: Rules, raw: str) -> ValidationError:
 
 @deconstructible(path="quiva_django.validators.DocumentValidator")
 class DocumentValidator:
-    """Passes a text the lenient rules of `kind` accept (for "rg", those of `uf`)."""
+    """Passes a text the lenient rules of `kind` accept (for "rg" and "ie", those of the
+    state whose abbreviation is `uf`)."""
 
     def __init__(self, kind: str, uf: Optional[str] = None) -> None:
         if kind not in DOCUMENTS:
