@@ -6,9 +6,16 @@ default), formatted or masked.
     class CustomerSerializer(serializers.Serializer):
         cpf = CPFField(output="formatted")
 
-DocumentModelSerializer maps quiva_django's model fields to these fields.
+DocumentModelSerializer maps quiva_django's model fields to these fields. A document
+whose rules are a state's takes `uf` (one state) or `uf_field` (the serializer's field
+holding each object's state), the latter in a serializer with DocumentSerializerMixin
+(DocumentModelSerializer has it), whose validate() checks it under that state:
+
+    class SupplierSerializer(DocumentSerializerMixin, serializers.Serializer):
+        uf = serializers.CharField(max_length=2)
+        ie = IEField(uf_field="uf")
 """
-from typing import Any, Dict, Literal, Optional, Type
+from typing import Any, Dict, Iterator, Literal, Mapping, Optional, Tuple, Type
 
 from django.core.exceptions import ValidationError as DjangoValidationError
 from rest_framework import serializers
@@ -44,6 +51,12 @@ class DocumentSerializerField(serializers.CharField):
         kwargs.pop("max_length", None)  # a typed form may be longer than the stored one
         super().__init__(**kwargs)
 
+    def bind(self, field_name: str, parent: Any) -> None:
+        if self.uf_field is not None and not isinstance(parent, DocumentSerializerMixin):
+            raise TypeError(f"{type(self).__name__}(uf_field=...) is checked by its serializer's validate(): "
+                            f"{type(parent).__name__} needs DocumentSerializerMixin")
+        super().bind(field_name, parent)
+
     def to_internal_value(self, data: Any) -> str:
         text = super().to_internal_value(data)
         if self.rules is None:
@@ -55,14 +68,16 @@ class DocumentSerializerField(serializers.CharField):
 
     def to_representation(self, value: Any) -> Optional[str]:
         text = super().to_representation(value)
-        if self.rules is None:
-            return text
-        canonical = self.rules.canonical(text)
+        return text if self.rules is None else self.shown(text, self.rules)
+
+    def shown(self, text: str, rules_: Rules) -> Optional[str]:
+        """A stored text as the field gives it out, under `rules_`."""
+        canonical = rules_.canonical(text)
         if canonical is None or self.output == "bare":
             return text
         if self.output == "masked":
-            return self.rules.masked(canonical)
-        return self.rules.format(canonical)
+            return rules_.masked(canonical)
+        return rules_.format(canonical)
 
 
 def _refused(error: DjangoValidationError) -> serializers.ValidationError:
@@ -137,7 +152,54 @@ SERIALIZER_FIELDS: Dict[str, Type[DocumentSerializerField]] = {
     cls.document.kind: cls for cls in DocumentSerializerField.__subclasses__()}
 
 
-class DocumentModelSerializer(serializers.ModelSerializer):  # type: ignore[type-arg]
+class DocumentSerializerMixin:
+    """Checks a serializer's document fields whose state is another field's (`uf_field`)
+    under each object's state (the one given, or the instance's on a partial update), and
+    gives them out formatted or masked under it."""
+
+    instance: Any
+    fields: Any
+
+    def _by_state(self) -> Iterator[Tuple[str, DocumentSerializerField, str]]:
+        """The document fields whose state is another field's, and that field's name."""
+        for name, field in self.fields.items():
+            if isinstance(field, DocumentSerializerField) and field.uf_field is not None:
+                yield name, field, field.uf_field
+
+    def to_representation(self, instance: Any) -> Any:
+        shown = super().to_representation(instance)  # type: ignore[misc]
+        for name, field, uf_field in self._by_state():
+            text = shown.get(name)
+            uf = instance.get(uf_field) if isinstance(instance, Mapping) else getattr(instance, uf_field, None)
+            state = state_of(uf)
+            if isinstance(text, str) and state is not None:
+                shown[name] = field.shown(text, rules(field.document.kind, state))
+        return shown
+
+    def validate(self, attrs: Any) -> Any:
+        attrs = super().validate(attrs)  # type: ignore[misc]
+        refused: Dict[str, Any] = {}
+        for name, field, uf_field in self._by_state():
+            if field.read_only:
+                continue
+            text = attrs.get(field.source)
+            if text in (None, ""):
+                continue
+            uf = attrs[uf_field] if uf_field in attrs else getattr(self.instance, uf_field, None)
+            state = state_of(uf)
+            kind = field.document.kind
+            canonical = None if state is None else rules(kind, state).canonical(text)
+            if canonical is None:
+                error = uf_needed(kind, text) if state is None else invalid(rules(kind, state), text)
+                refused[name] = [ErrorDetail(error.messages[0], code=error.code)]
+            else:
+                attrs[field.source] = canonical
+        if refused:
+            raise serializers.ValidationError(refused)
+        return attrs
+
+
+class DocumentModelSerializer(DocumentSerializerMixin, serializers.ModelSerializer):  # type: ignore[type-arg]
     """A ModelSerializer that gives quiva_django's model fields their serializer fields;
     a document whose state is another field's is checked under each object's state."""
 
@@ -157,25 +219,3 @@ class DocumentModelSerializer(serializers.ModelSerializer):  # type: ignore[type
             elif model_field.uf_field is not None:
                 field_kwargs["uf_field"] = model_field.uf_field
         return field_class, field_kwargs
-
-    def validate(self, attrs: Any) -> Any:
-        attrs = super().validate(attrs)
-        refused: Dict[str, Any] = {}
-        for name, field in self.fields.items():
-            if not isinstance(field, DocumentSerializerField) or field.uf_field is None or field.read_only:
-                continue
-            text = attrs.get(field.source)
-            if text in (None, ""):
-                continue
-            uf = attrs[field.uf_field] if field.uf_field in attrs else getattr(self.instance, field.uf_field, None)
-            state = state_of(uf)
-            kind = field.document.kind
-            canonical = None if state is None else rules(kind, state).canonical(text)
-            if canonical is None:
-                error = uf_needed(kind, text) if state is None else invalid(rules(kind, state), text)
-                refused[name] = [ErrorDetail(error.messages[0], code=error.code)]
-            else:
-                attrs[field.source] = canonical
-        if refused:
-            raise serializers.ValidationError(refused)
-        return attrs

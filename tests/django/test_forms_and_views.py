@@ -141,6 +141,31 @@ def test_api_refuses_with_quivas_reason_and_code(client, language, posted, error
     assert serializer.errors["cpf"][0].code == "cpf_invalid"
 
 
+def test_a_plain_serializer_checks_a_state_field_document_through_the_mixin():
+    from rest_framework import serializers as drf
+
+    from quiva_django.serializers import DocumentSerializerMixin, IEField
+
+    class Supplier(DocumentSerializerMixin, drf.Serializer):
+        uf = drf.CharField(max_length=2)
+        ie = IEField(uf_field="uf", output="formatted")
+
+    taken = Supplier(data={"uf": "RJ", "ie": "86 663 46 5"})
+    assert taken.is_valid(), taken.errors
+    assert (taken.validated_data["ie"], taken.data["ie"]) == ("86663465", "86.663.46-5")
+    refused = Supplier(data={"uf": "SP", "ie": "86.663.46-5"})
+    assert not refused.is_valid()
+    assert refused.errors == {"ie": ["IE length is not accepted for this UF"]}
+    assert refused.errors["ie"][0].code == "ie_invalid"
+
+    class Unchecked(drf.Serializer):
+        uf = drf.CharField(max_length=2)
+        ie = IEField(uf_field="uf")
+
+    with pytest.raises(TypeError, match="Unchecked needs DocumentSerializerMixin"):
+        Unchecked(data={}).fields
+
+
 # Texts longer than the column whose reason is quiva's, not the column's length.
 OVER_LONG = [
     ({"cpf": "123.456.789-0912"}, "cpf", "CPF must contain exactly 11 digits"),
