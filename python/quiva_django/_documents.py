@@ -27,16 +27,6 @@ class Document(NamedTuple):
         return getattr(self.module, f"{self.kind}_{name}")  # type: ignore[no-any-return]
 
 
-def _ie_lengths() -> Tuple[int, int]:
-    """The longest canonical and formatted inscrição estadual of any state, from the
-    states' masks ('#' a digit, a letter itself, anything else a separator)."""
-    masks = [shape["mask"] for shape in getattr(quiva_extra, "_ie_shapes")()]
-    return (max(sum(char == "#" or char.isalpha() for char in mask) for mask in masks),
-            max(len(mask) for mask in masks))
-
-
-_IE_BARE, _IE_FORMATTED = _ie_lengths()
-
 DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
     Document("cpf", "CPF", 11, 14, True, quiva, lambda bare: quiva.Cpf.parse(bare).masked()),
     Document("cnpj", "CNPJ", 14, 18, False, quiva, lambda bare: quiva.Cnpj.parse(bare).masked()),
@@ -44,8 +34,10 @@ DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
     # RG's and the inscrição estadual's lengths are the widest of any state's.
     Document("rg", "RG", 14, 14, False, quiva, lambda bare, uf: quiva.Rg.parse(bare, uf).masked(),
              by_state=True),
-    # Not numeric: SP's rural producers' numbers begin with a P.
-    Document("ie", "Inscrição estadual", _IE_BARE, _IE_FORMATTED, False, quiva_extra, by_state=True),
+    # Fixed, not read from the states' masks: a migration omits the default max_length,
+    # so a length that grew with a new numbering would leave the columns short. Not
+    # numeric: SP's rural producers' numbers begin with a P.
+    Document("ie", "Inscrição estadual", 14, 18, False, quiva_extra, by_state=True),
     Document("pis", "PIS", 11, 14, True, quiva_extra),
     Document("cnh", "CNH", 11, 11, True, quiva_extra),
     Document("titulo", "Título de eleitor", 12, 14, True, quiva_extra),

@@ -115,6 +115,16 @@ def test_each_further_document_stores_its_canonical_form(kind):
     assert Records.objects.filter(**{kind: formatted}).get() == row
 
 
+def test_every_states_inscricao_estadual_fits_the_column_and_the_input():
+    document = DOCUMENTS["ie"]
+    for shape in getattr(quiva_extra, "_ie_shapes")():
+        bare = sum(char == "#" or char.isalpha() for char in shape["mask"])
+        assert bare <= document.bare_length and len(shape["mask"]) <= document.formatted_length, shape
+        example = quiva_extra.ie_generate(shape["uf"])
+        assert len(example) <= document.bare_length
+        assert len(quiva_extra.ie_format(example, shape["uf"])) <= document.formatted_length
+
+
 def test_telefone_drops_the_country_code_and_renavam_is_padded():
     row = Records(telefone="+55 (11) 98765-4321", renavam="123456789")
     row.full_clean()
