@@ -323,6 +323,8 @@ MESSAGES: Mapping[str, Message] = dict([
                    "O prefixo da inscrição estadual não é um que esta UF emite"),
         "check_digits": ("IE check digits are invalid",
                          "Os dígitos verificadores da inscrição estadual são inválidos"),
+        "uf": ("IE needs the UF that issued it",
+               "A inscrição estadual precisa da UF que a emitiu"),
     }),
     *_document("brcode", {
         "structure": ("BR Code is not a sequence of ID, length and value elements",
@@ -343,6 +345,12 @@ MESSAGES: Mapping[str, Message] = dict([
                  "A cidade do recebedor do BR Code deve ter de 1 a 15 caracteres"),
         "txid": ("BR Code txid must be 1 to 25 letters and digits, or ***",
                  "O txid do BR Code deve ter de 1 a 25 letras e dígitos, ou ***"),
+    }),
+    *_document("pix_key", {
+        "invalid": ("PIX key is not a CPF, a CNPJ, an e-mail, a telephone (+55) or a random key",
+                    "A chave PIX não é um CPF, um CNPJ, um e-mail, um telefone (+55) nem uma chave aleatória"),
+        "kind": ("PIX key is not of a kind accepted here",
+                 "A chave PIX não é de um tipo aceito aqui"),
     }),
     *_document("cli", _COMMAND_LINE),
 ])
