@@ -101,10 +101,12 @@ def test_every_form_error_renders_in_portuguese():
     assert len(seen) > 2 * len(REFUSED)
 
 
-def test_the_catalogue_holds_every_message():
+def test_the_catalogue_holds_every_message_but_the_command_lines():
+    django_messages = {key: message for key, message in MESSAGES.items() if not key.startswith("cli.")}
     with translation.override("pt-br"):
-        assert {key: gettext(message.en) for key, message in MESSAGES.items()} == {
-            key: message.pt_br for key, message in MESSAGES.items()}
+        assert {key: gettext(message.en) for key, message in django_messages.items()} == {
+            key: message.pt_br for key, message in django_messages.items()}
+        assert gettext(MESSAGES["cli.valid"].en) == MESSAGES["cli.valid"].en
 
 
 def test_api_takes_any_form_and_answers_bare_and_masked(client):
