@@ -22,6 +22,7 @@ pyarrow and rich when it runs, so ``--help`` and ``--version`` start fast.
 import os
 import signal
 import sys
+import threading
 from typing import Any, Callable, List, Optional
 
 import click
@@ -291,15 +292,32 @@ class _stopped_cleanly:
         for signum in _STOP_SIGNALS:
             if signal.getsignal(signum) is not signal.SIG_IGN:  # nohup stays nohup
                 self._previous[signum] = signal.signal(signum, self._stop)
+        self._unraisable_hook = sys.unraisablehook
+        sys.unraisablehook = self._unraisable
 
     def _stop(self, signum: int, frame: Any) -> None:
         for other in self._previous:  # one unwinding at a time
             signal.signal(other, signal.SIG_IGN)
         raise _Stopped(signum)
 
+    def _unraisable(self, unraisable: Any) -> None:
+        # Where Python cannot raise (a weakref callback, which an import can run), the
+        # stop would be printed and dropped with the signals ignored, and the program
+        # would go on: the signal is sent to the main thread again, a moment later, to
+        # be raised where its code has resumed (a blocking read included).
+        stop = unraisable.exc_value
+        if not isinstance(stop, _Stopped) or not hasattr(signal, "pthread_kill"):
+            self._unraisable_hook(unraisable)
+            return
+        for signum in self._previous:
+            signal.signal(signum, self._stop)
+        main_thread = threading.main_thread().ident
+        threading.Timer(0.01, signal.pthread_kill, (main_thread, stop.signum)).start()
+
     def __exit__(self, *exc: Any) -> None:
         for signum, previous in self._previous.items():
             signal.signal(signum, previous)
+        sys.unraisablehook = self._unraisable_hook
 
 
 def _die(signum: int) -> int:

@@ -635,6 +635,31 @@ def test_a_signal_leaves_no_part_file(tmp_path, signum, status):
     assert b"Traceback" not in process.stderr.read()
 
 
+STOPPED_IN_A_CALLBACK = """
+import importlib, os, signal, time, weakref
+main = importlib.import_module("quiva_cli.main")
+class Thing: pass
+def callback(_):
+    os.kill(os.getpid(), signal.SIGTERM)
+    for _ in range(100_000): pass  # the handler runs here, where raising is impossible
+try:
+    with main._stopped_cleanly():
+        thing = Thing(); ref = weakref.ref(thing, callback); del thing
+        time.sleep(0.5)
+        print("went on")
+except main._Stopped as stop:
+    print("stopped", stop.signum == signal.SIGTERM)
+"""
+
+
+def test_a_stop_that_lands_in_a_callback_is_not_lost():
+    # An import can run weakref callbacks; a stop raised in one is dropped by Python, and
+    # the run went on with the stop signals ignored, waiting for input no one would send.
+    done = subprocess.run([sys.executable, "-c", STOPPED_IN_A_CALLBACK], capture_output=True, text=True,
+                          timeout=60, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert (done.stdout, done.stderr) == ("stopped True\n", "")
+
+
 # --- One rule for "no value" ------------------------------------------------------------
 
 NO_VALUE_ROWS = [{"id": str(i), "cpf": cpf} for i, cpf in enumerate(["52998224725", "", None, "1"])]
