@@ -19,14 +19,13 @@ median of per-round ratios (bench/rounds.ratio, with quartiles).
 
 import argparse
 import os
-import random
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+from processes import measure, setup  # noqa: E402
 from rounds import ratio  # noqa: E402
 
 PANDAS_SCRIPT = """
@@ -93,53 +92,15 @@ csv.write_csv(table, "{csv}.part")
     return {"parquet": parquet, "csv": csv}
 
 
-def run_once(command: list, env: dict) -> bytes:
-    """The standard output of one process (it must succeed)."""
-    done = subprocess.run(command, env=env, capture_output=True)
-    if done.returncode != 0:
-        raise SystemExit(f"failed: {' '.join(map(str, command))}\n{done.stderr.decode()}")
-    return done.stdout
-
-
-def measure(commands: dict, rounds: int, env: dict, seed: int = 0) -> tuple:
-    cpu = {name: [] for name in commands}
-    wall = {name: [] for name in commands}
-    outputs = {}
-    rng = random.Random(seed)
-    for _ in range(rounds):
-        order = list(commands)
-        rng.shuffle(order)
-        for name in order:
-            before = os.times()
-            start = time.perf_counter()
-            outputs[name] = run_once(commands[name], env)
-            wall[name].append(time.perf_counter() - start)
-            after = os.times()
-            cpu[name].append(
-                (after.children_user - before.children_user) + (after.children_system - before.children_system)
-            )
-    return cpu, wall, outputs
-
-
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--rows", type=int, default=10_000_000)
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--module-dir", help="a build directory holding quiva and _quiva_columns")
-    parser.add_argument("--data-dir", default=str(HERE / "_build" / "cli"))
-    parser.add_argument("--no-brazilnum", action="store_true", help="leave out the slowest contender")
-    parser.add_argument("--quick", action="store_true", help="100,000 rows, one round, in a temporary directory")
-    args = parser.parse_args()
-    if args.quick:
-        import tempfile
+    def brazilnum_option(parser: argparse.ArgumentParser) -> None:
+        parser.add_argument("--no-brazilnum", action="store_true", help="leave out the slowest contender")
 
-        args.rows, args.rounds = 100_000, 1
-        args.data_dir = tempfile.mkdtemp(prefix="quiva-cli-bench-")
+    with setup(__doc__, rounds=5, scratch="quiva-cli-bench-", more=brazilnum_option) as (args, env):
+        run(args, env)
 
-    env = dict(os.environ)
-    if args.module_dir:
-        paths = [str(Path(args.module_dir).resolve()), str(HERE.parent / "python")]
-        env["PYTHONPATH"] = os.pathsep.join(paths + [env.get("PYTHONPATH", "")]).rstrip(os.pathsep)
+
+def run(args: argparse.Namespace, env: dict) -> None:
     files = make_files(args.rows, Path(args.data_dir), env)
     py = sys.executable
     print(f"{args.rows:,} rows; {args.rounds} rounds; CPU time of each process (all threads); "
@@ -167,10 +128,6 @@ def main() -> None:
                   f"{str(spread):>24}")
         if "quiva check" in commands:
             print("quiva check's own summary:\n" + summary, flush=True)
-    if args.quick:
-        import shutil
-
-        shutil.rmtree(args.data_dir)
 
 
 if __name__ == "__main__":

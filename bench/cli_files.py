@@ -28,7 +28,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-from cli import measure  # noqa: E402
+from processes import measure, setup  # noqa: E402
 from rounds import ratio  # noqa: E402
 
 PANDAS_SCRIPT = """
@@ -97,22 +97,11 @@ def make_file(rows: int, directory: Path, env: dict) -> Path:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--rows", type=int, default=10_000_000)
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--module-dir", help="a build directory holding quiva and _quiva_columns")
-    parser.add_argument("--data-dir", default=str(HERE / "_build" / "cli"))
-    parser.add_argument("--quick", action="store_true", help="100,000 rows, one round, in a temporary directory")
-    args = parser.parse_args()
-    if args.quick:
-        import tempfile
+    with setup(__doc__, rounds=3, scratch="quiva-cli-files-bench-") as (args, env):
+        run(args, env)
 
-        args.rows, args.rounds = 100_000, 1
-        args.data_dir = tempfile.mkdtemp(prefix="quiva-cli-files-bench-")
-    env = dict(os.environ)
-    if args.module_dir:
-        paths = [str(Path(args.module_dir).resolve()), str(HERE.parent / "python")]
-        env["PYTHONPATH"] = os.pathsep.join(paths + [env.get("PYTHONPATH", "")]).rstrip(os.pathsep)
+
+def run(args: argparse.Namespace, env: dict) -> None:
     path = make_file(args.rows, Path(args.data_dir), env)
     py = sys.executable
     quiva = [py, "-m", "quiva_cli", "check", "cpf", str(path), "--encoding", "latin-1", "--column", "1", "--json"]
@@ -140,10 +129,6 @@ def main() -> None:
               f"{ratio(cpu, 'quiva (sniffed)', name)} |")
     if not same:
         raise SystemExit("the contenders' counts differ")
-    if args.quick:
-        import shutil
-
-        shutil.rmtree(args.data_dir)
 
 
 if __name__ == "__main__":

@@ -45,3 +45,14 @@ def raises_encode_error(call, parameter):
         call()
     if HAS_NOTES:
         assert info.value.__notes__ == [f"while processing '{parameter}'"]
+
+
+def cli_runner():
+    """click's test runner with standard error kept apart from standard output, as click
+    8.2 and later always keep it (8.1 mixes them unless told)."""
+    from click.testing import CliRunner
+
+    try:
+        return CliRunner(mix_stderr=False)
+    except TypeError:  # click 8.2 and later: no such argument
+        return CliRunner()

@@ -73,7 +73,7 @@ def surfaces(stub_texts=None):
     found["polars-stub"] = _stub_functions(stub_texts["polars.pyi"], "QuivaExprNamespace")
     # quiva_cli exports its entry point under the name of its module, so the module is
     # found by its full name.
-    found["command-line"] = {kind: [] for kind in importlib.import_module("quiva_cli.main").KINDS}
+    found["command-line"] = {name: [] for name in importlib.import_module("quiva_cli.main").DOCUMENTS}
     return found
 
 

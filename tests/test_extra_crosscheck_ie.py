@@ -141,15 +141,23 @@ PEER_FAULTS = [
      and digits(t)[0] != "0"),
     ("pyie", "PE", "pe-cacepe-remainder-1", lambda uf, t, theirs, ours: ours and not theirs and len(digits(t)) == 14
      and pe_cacepe_remainder(t) == 1),
+    # DF's numbers began with 07 until that sequence ran out in 2020; they begin with 08
+    # since, as SEFAZ-DF answered. pyie takes 07 only.
+    ("pyie", "DF", "df-prefix-08", lambda uf, t, theirs, ours: ours and not theirs and digits(t).startswith("08")),
+    # PA's numbers begin with 75 since October 2024, when those beginning with 15 ran out
+    # (SEFA-PA); pyie takes 15 only.
+    ("pyie", "PA", "pa-prefix-75", lambda uf, t, theirs, ours: ours and not theirs and digits(t).startswith("75")),
+    # SEFAZ-MT's number is 8 digits and a check digit (Portaria SEFAZ 86/2023); SINTEGRA's
+    # MT page writes it with two zeros in front, 0013000001-9. pyie reads the 11 only.
+    ("pyie", "MT", "mt-nine-digits", lambda uf, t, theirs, ours: ours and not theirs and len(digits(t)) == 9),
     # No state issues "ISENTO", the word written for buyers who have no inscrição.
     ("pyie", "*", "isento", lambda uf, t, theirs, ours: theirs and not ours and t.strip().upper() == "ISENTO"),
-    # validador-ie takes leading codes that the states' SINTEGRA pages do not list: PA 75 to
-    # 79 (the page: 15) and MS 50 (the page: 2 then 8). They may be later numberings of
-    # those states, but no publication of theirs was found; quiva_extra keeps to the pages
-    # until one is.
+    # validador-ie takes leading codes that the states do not issue: PA 76 to 79 (SEFA-PA:
+    # 15, and 75 since October 2024) and MS 50 (SINTEGRA's MS page: 2 then 8). They may be
+    # later numberings of those states, but no publication of theirs was found;
+    # quiva_extra keeps to the published codes until one is.
     ("validador-ie", "*", "codes-beyond-the-pages", lambda uf, t, theirs, ours: theirs and not ours
-     and (uf, digits(t)[:2]) in {("PA", "75"), ("PA", "76"), ("PA", "77"), ("PA", "78"), ("PA", "79"),
-                                 ("MS", "50")}),
+     and (uf, digits(t)[:2]) in {("PA", "76"), ("PA", "77"), ("PA", "78"), ("PA", "79"), ("MS", "50")}),
     # Not a rule of a state but a reading: validador-ie puts back leading zeros that were
     # left out ("623079040081" for MG's 062.307.904/0081); quiva_extra's lenient reading
     # drops symbols but never invents a digit, as for every other document.
@@ -259,7 +267,10 @@ DISAGREEMENTS = [
     ("pyie", "PE", "33.7.451.4418006-0", False, True),  # sum 188, remainder 1
     ("pyie", "SP", "ISENTO", True, False),
     ("validador-ie", "MG", "623079040081", True, False),
-    ("validador-ie", "PA", "75-999999-6", True, False),
+    ("validador-ie", "PA", "76-999999-9", True, False),
+    ("pyie", "PA", "75-999999-6", False, True),
+    ("pyie", "DF", "08034551001-07", False, True),
+    ("pyie", "MT", "13000001-9", False, True),          # SINTEGRA's 0013000001-9 without its zeros
     ("validador-ie", "MS", "50.000.000-0", True, False),
     ("pyie", "RN", "21.0.040.040-1", True, False),
 ]

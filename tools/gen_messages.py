@@ -25,6 +25,8 @@ sys.path.insert(0, str(ROOT / "python"))
 from quiva_messages import MESSAGES  # noqa: E402
 
 TARGET = ROOT / "python" / "quiva_django" / "locale" / "pt_BR" / "LC_MESSAGES"
+COMMAND_LINE = "cli."
+
 # A fixed date, so that the files change only when the table does.
 DATE = datetime.datetime(2026, 1, 1, tzinfo=datetime.timezone.utc)
 
@@ -37,7 +39,10 @@ def catalogue() -> Catalog:
         "# quiva's messages in Brazilian Portuguese, written by tools/gen_messages.py from\n"
         "# the table in python/quiva_messages: edit the table, then run the tool.")
     for key, message in MESSAGES.items():
-        catalog.add(message.en, message.pt_br, auto_comments=[key])
+        # The command line's own texts are not Django's, and in a project's merged
+        # catalogue its short words ("valid", "rows") would translate other apps' texts.
+        if not key.startswith(COMMAND_LINE):
+            catalog.add(message.en, message.pt_br, auto_comments=[key])
     return catalog
 
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,56 +18,88 @@ struct Example {
   std::string_view text;
 };
 
-// The worked examples of each state's published rule, written as the state writes
-// them, and, where its page gives more than one form, one of each.
-TEST(IeValid, PublishedExamples) {
-  const Example rows[] = {
-      {State::AC, "01.004.823/001-12"},
-      {State::AL, "240000048"},
-      {State::AP, "030123459"},
-      {State::BA, "123456-63"},          // module 10, 8 digits
-      {State::BA, "612345-57"},          // module 11, 8 digits
-      {State::BA, "1234567-48"},         // module 10, 9 digits
-      {State::BA, "1623456-51"},         // module 11, 9 digits
-      {State::CE, "06000001-5"},
-      {State::DF, "07300001001-09"},
-      {State::GO, "10.987.654-7"},
-      {State::MA, "120000385"},
-      {State::MG, "062.307.904/0081"},
-      {State::MT, "0013000001-9"},
-      {State::PA, "15-999999-5"},
-      {State::PB, "06000001-5"},
-      {State::PE, "0321418-40"},         // eFisco
-      {State::PE, "18.1.001.0000004-9"}, // CACEPE
-      {State::PI, "012345679"},
-      {State::PR, "123.45678-50"},
-      {State::RJ, "99.999.99-3"},
-      {State::RN, "20.040.040-1"},
-      {State::RN, "20.0.040.040-0"},
-      {State::RO, "101.62521-3"},        // before August 2000
-      {State::RO, "0000000062521-3"},    // the same company since
-      {State::RR, "24006628-1"},
-      {State::RR, "24001755-6"},
-      {State::RR, "24003429-0"},
-      {State::RR, "24001360-3"},
-      {State::RR, "24008266-8"},
-      {State::RR, "24006153-6"},
-      {State::RR, "24007356-2"},
-      {State::RR, "24004145-5"},
-      {State::RR, "24001340-7"},
-      {State::RS, "224/3658792"},
-      {State::SC, "251.040.852"},
-      {State::SE, "27123456-3"},
-      {State::SP, "110.042.490.114"},
-      {State::SP, "P-01100424.3/002"},   // rural producer
-      {State::TO, "29.01.022783-6"},     // the older 11 digits
-  };
-  for (const Example& row : rows) {
-    SCOPED_TRACE(std::string(row.uf.abbreviation()) + " " + std::string(row.text));
-    EXPECT_TRUE(is_valid(row.text, row.uf));
-    EXPECT_EQ(is_valid_strict(row.text, row.uf), std::nullopt);
-    EXPECT_EQ(format(row.text, row.uf), std::optional<std::string>(row.text));
-  }
+void PrintTo(const Example& row, std::ostream* out) { *out << row.uf << " " << row.text; }
+
+// Numbers of every state, each case named for its state: the worked examples of the
+// states' published rules, written as the state writes them, and, where a state has
+// more than one form, one of each; then the numbers a state began issuing when its
+// earlier ones ran out (DF's 08, PA's 75) and MT's number without the two zeros of
+// its 11-digit form.
+class IeStateExample : public testing::TestWithParam<Example> {};
+
+TEST_P(IeStateExample, IsValidStrictAndFormatted) {
+  const Example& row = GetParam();
+  EXPECT_TRUE(is_valid(row.text, row.uf));
+  EXPECT_EQ(is_valid_strict(row.text, row.uf), std::nullopt);
+  EXPECT_EQ(format(row.text, row.uf), std::optional<std::string>(row.text));
+}
+
+constexpr Example STATE_EXAMPLES[] = {
+    {State::AC, "01.004.823/001-12"},
+    {State::AL, "240000048"},
+    {State::AM, "04.117.161-6"},
+    {State::AP, "030123459"},
+    {State::BA, "123456-63"},          // module 10, 8 digits
+    {State::BA, "612345-57"},          // module 11, 8 digits
+    {State::BA, "1234567-48"},         // module 10, 9 digits
+    {State::BA, "1623456-51"},         // module 11, 9 digits
+    {State::CE, "06000001-5"},
+    {State::DF, "07300001001-09"},
+    {State::DF, "08034551001-07"},     // 08, since 2020
+    {State::DF, "08063742001-06"},
+    {State::ES, "999.999.99-0"},
+    {State::GO, "10.987.654-7"},
+    {State::MA, "120000385"},
+    {State::MG, "062.307.904/0081"},
+    {State::MS, "28.000.000-6"},
+    {State::MT, "13000001-9"},         // the number as issued
+    {State::MT, "0013000001-9"},       // the same in 11 digits
+    {State::MT, "14123456-3"},
+    {State::PA, "15-999999-5"},
+    {State::PA, "75-999999-6"},        // 75, since October 2024
+    {State::PB, "06000001-5"},
+    {State::PE, "0321418-40"},         // eFisco
+    {State::PE, "18.1.001.0000004-9"}, // CACEPE
+    {State::PI, "012345679"},
+    {State::PR, "123.45678-50"},
+    {State::RJ, "99.999.99-3"},
+    {State::RN, "20.040.040-1"},
+    {State::RN, "20.0.040.040-0"},
+    {State::RO, "101.62521-3"},        // before August 2000
+    {State::RO, "0000000062521-3"},    // the same company since
+    {State::RR, "24006628-1"},
+    {State::RR, "24001755-6"},
+    {State::RR, "24003429-0"},
+    {State::RR, "24001360-3"},
+    {State::RR, "24008266-8"},
+    {State::RR, "24006153-6"},
+    {State::RR, "24007356-2"},
+    {State::RR, "24004145-5"},
+    {State::RR, "24001340-7"},
+    {State::RS, "224/3658792"},
+    {State::SC, "251.040.852"},
+    {State::SE, "27123456-3"},
+    {State::SP, "110.042.490.114"},
+    {State::SP, "P-01100424.3/002"},   // rural producer
+    {State::TO, "29.01.022783-6"},     // the older 11 digits
+};
+
+// The state's abbreviation, and the row's place among that state's rows after the first.
+std::string state_case_name(const testing::TestParamInfo<Example>& info) {
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < info.index; ++i) before += STATE_EXAMPLES[i].uf == info.param.uf ? 1 : 0;
+  std::string name(info.param.uf.abbreviation());
+  if (before > 0) name += "_" + std::to_string(before + 1);
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, IeStateExample, testing::ValuesIn(STATE_EXAMPLES), state_case_name);
+
+// Every state has its case.
+TEST(IeValid, EveryStateHasAnExample) {
+  std::set<std::size_t> seen;
+  for (const Example& row : STATE_EXAMPLES) seen.insert(row.uf.index());
+  EXPECT_EQ(seen.size(), State::COUNT);
 }
 
 // Errors come in quiva's order: length, separators, characters, the state's leading
@@ -100,6 +133,11 @@ TEST(IeStrict, ErrorOrder) {
       {State::GO, "10.987.654-8", IeError::InvalidCheckDigits},
       {State::AL, "250000048", IeError::InvalidPrefix},
       {State::AC, "02.004.823/001-12", IeError::InvalidPrefix},
+      {State::DF, "09034551001-07", IeError::InvalidPrefix},          // 07 and 08 only
+      {State::PA, "76-999999-6", IeError::InvalidPrefix},             // 15 and 75 only
+      {State::MT, "13000001-8", IeError::InvalidCheckDigits},
+      {State::MT, "130000019", std::nullopt},
+      {State::MT, "1300000-19", IeError::InvalidFormat},
       {State::RN, "21.040.040-1", IeError::InvalidPrefix},
       {State::TO, "29.04.022783-6", IeError::InvalidPrefix},           // kind of company 04
       {State::TO, "29.99.022783-6", std::nullopt},                     // the same digits weigh

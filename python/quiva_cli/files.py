@@ -24,6 +24,7 @@ import pyarrow.json as pa_json
 import pyarrow.parquet as pq
 
 from quiva_cli.params import Problem
+from quiva_cli.texts import say
 
 EXTENSIONS = {
     ".csv": "csv",
@@ -72,17 +73,17 @@ class CsvOptions(NamedTuple):
     encoding: Optional[str] = None
 
 
-def type_words(kind: pa.DataType) -> str:
+def type_words(data_type: pa.DataType) -> str:
     """An Arrow type as a pandas or polars user knows it."""
-    if pa.types.is_dictionary(kind):
-        return f"dictionary<{kind.value_type}> (a category column)"
-    if pa.types.is_binary(kind) or pa.types.is_large_binary(kind) or pa.types.is_binary_view(kind):
-        return "binary (bytes, not text)"
-    if pa.types.is_large_string(kind):
+    if pa.types.is_dictionary(data_type):
+        return say("category_type", type=data_type.value_type)
+    if pa.types.is_binary(data_type) or pa.types.is_large_binary(data_type) or pa.types.is_binary_view(data_type):
+        return say("binary_type")
+    if pa.types.is_large_string(data_type):
         return "large_string"
-    if pa.types.is_string_view(kind):
+    if pa.types.is_string_view(data_type):
         return "string_view"
-    return str(kind)
+    return str(data_type)
 
 
 def _identity(path: str) -> Optional[Tuple[int, int]]:
@@ -110,7 +111,7 @@ def refuse_overwriting(inputs: List[str], outputs: List[str]) -> None:
         key = identity if identity is not None else os.path.realpath(path)
         if key in seen:
             role, other = seen[key]
-            raise Problem(f"'{path}' is the same file as the {role} '{other}': write the result to another file")
+            raise Problem(say(f"same_as_{role}", path=path, other=other))
         seen[key] = ("output", path)
 
 
@@ -121,10 +122,7 @@ def format_of(path: str) -> str:
     try:
         return EXTENSIONS[suffix]
     except KeyError:
-        raise Problem(
-            f"cannot tell the format of '{path}' from its extension "
-            f"(accepted: {ACCEPTED}; '-' for CSV on standard input/output)"
-        ) from None
+        raise Problem(say("unknown_format", path=path, accepted=ACCEPTED)) from None
 
 
 class _NativeInput:
@@ -189,13 +187,13 @@ class Source:
             else:
                 self._open_jsonl()
         except IsADirectoryError:
-            raise Problem(f"'{path}' is a directory, not a file") from None
+            raise Problem(say("a_directory", path=path)) from None
         except FileNotFoundError:
-            raise Problem(f"no such file: '{path}'") from None
+            raise Problem(say("no_such_file", path=path)) from None
         except PermissionError:
-            raise Problem(f"cannot read '{path}': permission denied") from None
+            raise Problem(say("read_denied", path=path)) from None
         except (pa.ArrowException, OSError, UnicodeError, ValueError) as error:
-            raise Problem(f"cannot read '{path}' as {self._name()}: {_one_line(error)}") from None
+            raise Problem(say("unreadable", path=path, format=self._name(), reason=_one_line(error))) from None
 
     def _name(self) -> str:
         return {"csv": "CSV", "parquet": "Parquet", "jsonl": "JSON lines"}[self.format]
@@ -207,9 +205,7 @@ class Source:
     def _check_columns(self, names: List[str]) -> None:
         twice = sorted({name for name in names if names.count(name) > 1})
         if twice:
-            raise Problem(
-                f"'{self.path}' has more than one column named '{twice[0]}': column names must be unique"
-            )
+            raise Problem(say("duplicate_column", path=self.path, column=twice[0]))
         for i, column in enumerate(self._given):
             if column in names:
                 continue
@@ -217,19 +213,15 @@ class Source:
             if column.isdigit() and 1 <= int(column) <= len(names):
                 self._wanted[i] = names[int(column) - 1]
                 continue
-            raise Problem(
-                f"no column '{column}' in '{self.path}' (columns: {', '.join(names) or 'none'})"
-            )
+            raise Problem(say("no_column", column=column, path=self.path,
+                              columns=", ".join(names) or say("no_columns")))
 
     def _check_text(self, schema: pa.Schema) -> None:
         for column in self._wanted:
-            kind = schema.field(column).type
-            value = kind.value_type if pa.types.is_dictionary(kind) else kind
+            data_type = schema.field(column).type
+            value = data_type.value_type if pa.types.is_dictionary(data_type) else data_type
             if value not in TEXT_TYPES:
-                raise Problem(
-                    f"column '{column}' of '{self.path}' holds {type_words(kind)}, "
-                    f"not text (accepted: string, large_string, string_view, or a category of them)"
-                )
+                raise Problem(say("not_text", column=column, path=self.path, type=type_words(data_type)))
 
     # Parquet -------------------------------------------------------------------------
     def _open_parquet(self) -> None:
@@ -309,7 +301,7 @@ class Source:
         self._done = 0
         text = self._decode(head)
         if not text.strip():
-            raise Problem(f"'{self.path}' is empty: a CSV file needs at least one row")
+            raise Problem(say("empty_csv", path=self.path))
         sample = text[: _sample_end(text)]
         dialect = self._sniff(sample)
         first_row = next(csv.reader(io.StringIO(sample, newline=""), dialect))
@@ -367,8 +359,9 @@ class Source:
     def _refuse(self, data: bytes, error: UnicodeDecodeError) -> NoReturn:
         line = self._line + data.count(self._eol, 0, error.start)
         byte = data[error.start : error.start + 1].hex()
-        hint = " (give the file's encoding, e.g. --encoding latin-1 or cp1252)" if self._encoding in UTF8 else ""
-        raise Problem(f"'{self.path}' line {line}: byte 0x{byte} is not {self._encoding}{hint}") from None
+        message = say("bad_byte", path=self.path, line=line, byte=byte, encoding=self._encoding)
+        # Read as UTF-8 by default, a file's bad byte most often says it is in another encoding.
+        raise Problem(say("bad_byte_hint", message=message) if self._encoding in UTF8 else message) from None
 
     def _as_utf8(self, data: bytes) -> bytes:
         """A block in UTF-8, refusing a byte the encoding has no character for."""
@@ -431,12 +424,12 @@ class Source:
         self.total_bytes = self._input.size or None
         first = self._input.first_line
         if not first.strip():
-            raise Problem(f"'{self.path}' is empty (or starts with a blank line): no JSON lines to read")
+            raise Problem(say("empty_jsonl", path=self.path))
         self._order: Optional[List[str]] = None
         if first.endswith(b"\n"):  # a whole line to look at: check the column is there
             row = json.loads(first)
             if not isinstance(row, dict):
-                raise Problem(f"'{self.path}': each JSON line must be an object, not {type(row).__name__}")
+                raise Problem(say("jsonl_not_object", path=self.path, type=type(row).__name__))
             self._check_columns(list(row))
             self._order = list(row)
         self._reader = pa_json.open_json(
@@ -478,7 +471,7 @@ class Source:
             else:
                 yield from self._stream_batches()
         except (pa.ArrowException, OSError, UnicodeError) as error:
-            raise Problem(f"cannot read '{self.path}' as {self._name()}: {_one_line(error)}") from None
+            raise Problem(say("unreadable", path=self.path, format=self._name(), reason=_one_line(error))) from None
 
 
 def _last_line_end(data: bytes) -> int:
@@ -609,17 +602,17 @@ class Sink:
         except FileNotFoundError:
             found = None
         except OSError as error:
-            raise Problem(f"cannot write '{self.path}': {error.strerror}") from None
+            raise Problem(say("cannot_write", path=self.path, reason=error.strerror)) from None
         if found is not None and stat.S_ISDIR(found.st_mode):
-            raise Problem(f"cannot write '{self.path}': it is a directory")
+            raise Problem(say("write_directory", path=self.path))
         if found is not None and not stat.S_ISREG(found.st_mode):
             try:
                 return open(self._target, "wb")
             except OSError as error:
-                raise Problem(f"cannot write '{self.path}': {error.strerror}") from None
+                raise Problem(say("cannot_write", path=self.path, reason=error.strerror)) from None
         directory = os.path.dirname(self._target)
         if not os.path.isdir(directory):
-            raise Problem(f"cannot write '{self.path}': no such directory '{directory}'")
+            raise Problem(say("write_no_directory", path=self.path, directory=directory))
         if found is not None:
             self._mode = stat.S_IMODE(found.st_mode)
         else:
@@ -632,17 +625,17 @@ class Sink:
                 dir=directory, prefix=f".{os.path.basename(self._target)}.", suffix=".part"
             )
         except OSError as error:
-            raise Problem(f"cannot write '{self.path}': {error.strerror}") from None
+            raise Problem(say("cannot_write", path=self.path, reason=error.strerror)) from None
         return os.fdopen(handle, "wb")
 
     def _fail(self, error: BaseException) -> None:
         """Re-raises a failure to write as the user's problem (a full disk, a value that
         JSON cannot carry); anything else as it is."""
         if isinstance(error, UnicodeDecodeError):
-            raise Problem(f"cannot write '{self.path}' as JSON lines: a text value is not valid UTF-8") from None
+            raise Problem(say("write_not_utf8", path=self.path)) from None
         if isinstance(error, (pa.ArrowException, OSError)) and not isinstance(error, BrokenPipeError):
             reason = error.strerror if isinstance(error, OSError) and error.strerror else _one_line(error)
-            raise Problem(f"cannot write '{self.path}': {reason}") from None
+            raise Problem(say("cannot_write", path=self.path, reason=reason)) from None
         raise error
 
     def write(self, batch: pa.RecordBatch) -> None:
@@ -664,10 +657,8 @@ class Sink:
         try:
             return text.encode(self.dialect.encoding)
         except UnicodeEncodeError as error:
-            raise Problem(
-                f"cannot write '{self.path}' in {self.dialect.encoding}: it has no byte for "
-                f"'{text[error.start]}' (give another --out-encoding, e.g. utf-8)"
-            ) from None
+            raise Problem(say("write_no_byte", path=self.path, encoding=self.dialect.encoding,
+                              character=text[error.start])) from None
 
     def _write_json_lines(self, batch: pa.RecordBatch) -> None:
         lines = [json.dumps(row, ensure_ascii=False, default=str, allow_nan=False)

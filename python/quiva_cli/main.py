@@ -1,18 +1,19 @@
 """Commands of the ``quiva`` command line.
 
-    quiva check KIND FILE --column NAME [--strict] [--uf UF | --uf-column NAME]
+    quiva check DOCUMENT FILE --column NAME [--strict] [--uf UF | --uf-column NAME]
                 [--invalid-out PATH] [--fail-on-invalid] [--json]
-    quiva format KIND FILE --column NAME -o OUT [--unformattable keep|null]
+    quiva format DOCUMENT FILE --column NAME -o OUT [--unformattable keep|null]
                 [--invalid keep|null|error] [--uf ... ] [--json]
     quiva municipio FILE --column NAME (--uf UF | --uf-column NAME) -o OUT
                 [--code-column NAME] [--unmatched-out PATH] [--json]
-    quiva generate KIND -n N [-o OUT] [--uf UF] [--region REGION] [--cnpj-kind ...]
+    quiva generate DOCUMENT -n N [-o OUT] [--uf UF] [--region REGION] [--cnpj-kind ...]
 
 CSV inputs: [--delimiter C] [--quote C] [--encoding E] [--header | --no-header]; CSV
 outputs keep the input's dialect unless [--out-delimiter C] [--out-encoding E].
 
 Exit codes: 0 done; 1 ``check --fail-on-invalid`` found invalid rows; 2 a mistake in the
-command or its input, reported in one line on standard error.
+command or its input, reported in one line on standard error (in Brazilian Portuguese
+when the locale says pt_BR, as are the summaries).
 
 Only click, quiva and the column-function table are imported here; a command imports
 pyarrow and rich when it runs, so ``--help`` and ``--version`` start fast.
@@ -21,19 +22,22 @@ pyarrow and rich when it runs, so ``--help`` and ``--version`` start fast.
 import os
 import signal
 import sys
+import threading
 from typing import Any, Callable, List, Optional
 
 import click
 
 from quiva_cli.params import (
-    KINDS,
+    DOCUMENTS,
     DelimiterType,
+    DocumentType,
     EncodingType,
     FiscalRegionType,
-    KindType,
     Problem,
     StateType,
 )
+from quiva_cli.texts import say
+
 
 def _show_version(context: click.Context, param: click.Parameter, value: bool) -> None:
     # Asked of the package metadata only for --version: reading it is a large part of
@@ -50,8 +54,20 @@ def _show_version(context: click.Context, param: click.Parameter, value: bool) -
     context.exit()
 
 
-@click.group(context_settings={"help_option_names": ["-h", "--help"]},
-             epilog=f"KIND is one of: {', '.join(KINDS)}.")
+class _Quiva(click.Group):
+    """The command group, run the way the quiva program runs it (a mistake in one line on
+    standard error, exit 2), whether started from the shell or by click's test runner."""
+
+    def main(self, args: Any = None, prog_name: Optional[str] = None, complete_var: Optional[str] = None,
+             standalone_mode: bool = True, **extra: Any) -> Any:
+        code = _run(self, sys.argv[1:] if args is None else list(args), prog_name or "quiva")
+        if standalone_mode:
+            sys.exit(code)
+        return code
+
+
+@click.group(name="quiva", cls=_Quiva, context_settings={"help_option_names": ["-h", "--help"]},
+             epilog=f"DOCUMENT is one of: {', '.join(DOCUMENTS)}.")
 @click.option("--version", is_flag=True, expose_value=False, is_eager=True, callback=_show_version,
               help="Show the version and exit.")
 def cli() -> None:
@@ -59,13 +75,15 @@ def cli() -> None:
     municipality names to their IBGE codes, in CSV, Parquet and JSON lines files."""
 
 
-_kind = click.argument("kind", type=KindType(), metavar="KIND")
+_document = click.argument("document", type=DocumentType(), metavar="DOCUMENT")
 _column = click.option("--column", "-c", required=True, metavar="NAME",
                        help="The column holding the documents (a name, or a 1-based position).")
-# The kinds whose rules depend on the issuing state.
-_UF_KINDS = " and ".join(kind.document.upper() for kind in KINDS.values() if kind.takes_uf)
-_uf = click.option("--uf", type=StateType(), metavar="UF", help=f"{_UF_KINDS} only: the issuing state of every row (e.g. SP).")
-_uf_column = click.option("--uf-column", metavar="NAME", help=f"{_UF_KINDS} only: the column holding each row's issuing state.")
+# The documents whose rules depend on the issuing state.
+_UF_DOCUMENTS = " and ".join(document.name.upper() for document in DOCUMENTS.values() if document.takes_uf)
+_uf = click.option("--uf", type=StateType(), metavar="UF", help=f"{_UF_DOCUMENTS} only: the issuing state of every row (e.g. SP).")
+_uf_column = click.option("--uf-column", metavar="NAME", help=f"{_UF_DOCUMENTS} only: the column holding each row's issuing state.")
+_threads = click.option("--threads", type=click.IntRange(min=0), default=0, show_default=True, metavar="N",
+                        help="Threads for the checks of each batch (0: one per core).")
 _json = click.option("--json", "as_json", is_flag=True, help="Print the summary as one JSON object instead of a table.")
 
 
@@ -107,7 +125,7 @@ def _exit(code: int) -> None:
 
 
 @cli.command()
-@_kind
+@_document
 @click.argument("file", metavar="FILE")
 @_column
 @click.option("--strict", is_flag=True, help="Accept only the canonical bare or formatted forms.")
@@ -115,29 +133,28 @@ def _exit(code: int) -> None:
 @_uf_column
 @click.option("--invalid-out", metavar="PATH", help="Write the invalid rows (whole rows) to PATH, in FILE's format.")
 @click.option("--fail-on-invalid", is_flag=True, help="Exit with status 1 when any row is invalid.")
-@click.option("--threads", type=click.IntRange(min=0), default=0, show_default=True, metavar="N",
-              help="Threads for the checks of each batch (0: one per core).")
+@_threads
 @_json
 @_csv_input
 @_csv_output
-def check(kind: Any, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
+def check(document: Any, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
           invalid_out: Optional[str], fail_on_invalid: bool, as_json: bool, delimiter: Optional[str],
           quote: Optional[str], encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
           out_encoding: Optional[str], threads: int) -> None:
-    """Count the valid, invalid and null documents of KIND in the column NAME of FILE
+    """Count the valid, invalid and null documents of DOCUMENT in the column NAME of FILE
     (.csv, .parquet, .jsonl; '-' reads CSV from standard input)."""
     if invalid_out == "-":
-        raise Problem("--invalid-out needs a file: standard output carries the summary")
+        raise Problem(say("invalid_out_file"))
     from quiva_cli import run
 
     out = run.Output(invalid_out, out_delimiter, out_encoding) if invalid_out else None
-    title = f"quiva check {kind.document} {file} --column {column}" + (" --strict" if strict else "")
-    _exit(run.check(kind, file, column, strict, uf, uf_column, out, fail_on_invalid, as_json,
+    title = f"quiva check {document.name} {file} --column {column}" + (" --strict" if strict else "")
+    _exit(run.check(document, file, column, strict, uf, uf_column, out, fail_on_invalid, as_json,
                     _csv_options(delimiter, quote, encoding, header), title, threads=threads))
 
 
 @cli.command(name="format")
-@_kind
+@_document
 @click.argument("file", metavar="FILE")
 @_column
 @click.option("--output", "-o", required=True, metavar="OUT", help="Where to write the copy (format by extension; '-' for CSV on standard output).")
@@ -148,21 +165,20 @@ def check(kind: Any, file: str, column: str, strict: bool, uf: Any, uf_column: O
                    "written formatted, written null, or an error that writes nothing.")
 @_uf
 @_uf_column
-@click.option("--threads", type=click.IntRange(min=0), default=0, show_default=True, metavar="N",
-              help="Threads for the checks of each batch (0: one per core).")
+@_threads
 @_json
 @_csv_input
 @_csv_output
-def format_command(kind: Any, file: str, column: str, output: str, unformattable: str, invalid: str, uf: Any,
+def format_command(document: Any, file: str, column: str, output: str, unformattable: str, invalid: str, uf: Any,
                    uf_column: Optional[str], as_json: bool, delimiter: Optional[str], quote: Optional[str],
                    encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
                    out_encoding: Optional[str], threads: int) -> None:
-    """Write a copy of FILE with the column NAME of KIND formatted, and count its valid,
+    """Write a copy of FILE with the column NAME of DOCUMENT formatted, and count its valid,
     invalid and null documents."""
     from quiva_cli import run
 
-    title = f"quiva format {kind.document} {file} --column {column}"
-    _exit(run.format_(kind, file, column, run.Output(output, out_delimiter, out_encoding), unformattable, invalid,
+    title = f"quiva format {document.name} {file} --column {column}"
+    _exit(run.format_(document, file, column, run.Output(output, out_delimiter, out_encoding), unformattable, invalid,
                       uf, uf_column, as_json, _csv_options(delimiter, quote, encoding, header), title,
                       threads=threads))
 
@@ -187,7 +203,7 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
     code (accents, case, hyphens and apostrophes aside; null when nothing matches), and
     count the matched, unmatched and null names."""
     if unmatched_out == "-":
-        raise Problem("--unmatched-out needs a file")
+        raise Problem(say("unmatched_out_file"))
     from quiva_cli import run
 
     title = f"quiva municipio {file} --column {column}"
@@ -197,7 +213,7 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
 
 
 @cli.command()
-@_kind
+@_document
 @click.option("-n", "count", required=True, type=click.IntRange(min=0), metavar="N", help="How many values.")
 @click.option("--output", "-o", default="-", show_default=True, metavar="OUT", help="Where to write (.csv, .parquet, .jsonl; '-' for CSV on standard output).")
 @click.option("--uf", type=StateType(), metavar="UF", help="RG: the issuing state; CEP: a state whose range the CEPs fall in.")
@@ -210,46 +226,50 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
     help="CNPJ only: the kind of CNPJ (default: numeric).",
 )
 @click.option("--json", "as_json", is_flag=True, help="Writing to a file: print the summary as JSON.")
-def generate(kind: Any, count: int, output: str, uf: Any, region: Any, cnpj_kind: Optional[str], as_json: bool) -> None:
-    """Write N random valid values of KIND in a column named KIND."""
-    if cnpj_kind is not None and kind.document != "cnpj":
-        raise Problem(f"--cnpj-kind applies to cnpj only, not {kind.document}")
+def generate(document: Any, count: int, output: str, uf: Any, region: Any, cnpj_kind: Optional[str], as_json: bool) -> None:
+    """Write N random valid values of DOCUMENT in a column named DOCUMENT."""
+    if cnpj_kind is not None and document.name != "cnpj":
+        raise Problem(say("option_only", option="--cnpj-kind", documents="cnpj", document=document.name))
     from quiva_cli import run
 
     options = {"uf": uf, "region": region}
     if cnpj_kind is not None:
         options["cnpj_kind"] = cnpj_kind
-    title = f"quiva generate {kind.document} -n {count}"
-    _exit(run.generate(kind.document, count, run.Output(output, None, None), options, as_json, title))
+    title = f"quiva generate {document.name} -n {count}"
+    _exit(run.generate(document.name, count, run.Output(output, None, None), options, as_json, title))
 
 
 def main(argv: Optional[List[str]] = None) -> int:
     """Run the command line; returns the exit status."""
-    prog = "quiva"
+    return int(cli.main(argv, "quiva", standalone_mode=False))
+
+
+def _run(group: click.Group, args: List[str], prog: str) -> int:
+    """Runs the command `args` names and returns its exit status, having told any mistake
+    in one line on standard error."""
     try:
-        # make_context + invoke rather than cli.main: click's main turns a closed pipe
-        # into exit status 1, which here means "invalid rows found".
-        args = sys.argv[1:] if argv is None else list(argv)
+        # make_context + invoke rather than click's own main: it turns a closed pipe into
+        # exit status 1, which here means "invalid rows found".
         if not args:  # a mistake, answered with the help (click before 8.2 exits 0 here)
-            click.echo(cli.get_help(click.Context(cli, info_name=prog)), err=True)
+            click.echo(group.get_help(click.Context(group, info_name=prog)), err=True)
             return 2
-        with cli.make_context(prog, args) as context, _stopped_cleanly():
-            cli.invoke(context)
+        with group.make_context(prog, args) as context, _stopped_cleanly():
+            group.invoke(context)
     except _Stopped as stop:
         return _die(stop.signum)
     except Problem as problem:
-        return _fail(f"{prog}: error: {problem}")
+        return _fail(say("error", prog=prog, message=problem))
     except click.exceptions.Exit as done:  # --help, --version
         return done.exit_code
     except click.UsageError as error:
         command = error.ctx.command_path if error.ctx else prog
-        return _fail(f"{command}: error: {error.format_message()} (see '{command} --help')")
+        return _fail(say("usage", command=command, message=error.format_message()))
     except click.ClickException as error:
-        return _fail(f"{prog}: error: {error.format_message()}")
+        return _fail(say("error", prog=prog, message=error.format_message()))
     except click.Abort:
-        return _fail(f"{prog}: interrupted", 130)
+        return _fail(say("interrupted", prog=prog), 130)
     except KeyboardInterrupt:
-        return _fail(f"{prog}: interrupted", 130)
+        return _fail(say("interrupted", prog=prog), 130)
     except BrokenPipeError:
         # The reader of standard output went away (quiva generate ... | head).
         _silence_stdout()
@@ -277,15 +297,32 @@ class _stopped_cleanly:
         for signum in _STOP_SIGNALS:
             if signal.getsignal(signum) is not signal.SIG_IGN:  # nohup stays nohup
                 self._previous[signum] = signal.signal(signum, self._stop)
+        self._unraisable_hook = sys.unraisablehook
+        sys.unraisablehook = self._unraisable
 
     def _stop(self, signum: int, frame: Any) -> None:
         for other in self._previous:  # one unwinding at a time
             signal.signal(other, signal.SIG_IGN)
         raise _Stopped(signum)
 
+    def _unraisable(self, unraisable: Any) -> None:
+        # Where Python cannot raise (a weakref callback, which an import can run), the
+        # stop would be printed and dropped with the signals ignored, and the program
+        # would go on: the signal is sent to the main thread again, a moment later, to
+        # be raised where its code has resumed (a blocking read included).
+        stop = unraisable.exc_value
+        if not isinstance(stop, _Stopped) or not hasattr(signal, "pthread_kill"):
+            self._unraisable_hook(unraisable)
+            return
+        for signum in self._previous:
+            signal.signal(signum, self._stop)
+        main_thread = threading.main_thread().ident
+        threading.Timer(0.01, signal.pthread_kill, (main_thread, stop.signum)).start()
+
     def __exit__(self, *exc: Any) -> None:
         for signum, previous in self._previous.items():
             signal.signal(signum, previous)
+        sys.unraisablehook = self._unraisable_hook
 
 
 def _die(signum: int) -> int:
@@ -297,6 +334,7 @@ def _die(signum: int) -> int:
 
 def _fail(message: str, code: int = 2) -> int:
     sys.stderr.write(message.replace("\n", " ") + "\n")
+    sys.stderr.flush()  # read before the process ends (by click's test runner, say)
     return code
 
 

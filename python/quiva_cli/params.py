@@ -10,6 +10,7 @@ from typing import Any, Dict, NamedTuple, Optional
 import click
 
 import quiva
+from quiva_cli.texts import say
 from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction
 
 
@@ -19,11 +20,11 @@ class Problem(click.ClickException):
     exit_code = 2
 
 
-class Kind(NamedTuple):
-    """A document the command line checks and formats, with its column functions by
-    operation ("is_valid", "is_valid_strict", "format", ...)."""
+class Document(NamedTuple):
+    """A document the command line checks and formats (cpf, cnpj, ...), with its column
+    functions by operation ("is_valid", "is_valid_strict", "format", ...)."""
 
-    document: str
+    name: str
     operations: Dict[str, ColumnFunction]
 
     @property
@@ -31,35 +32,35 @@ class Kind(NamedTuple):
         return "uf" in self.operations["is_valid"].extra
 
 
-def _kinds() -> Dict[str, Kind]:
+def _documents() -> Dict[str, Document]:
     operations: Dict[str, Dict[str, ColumnFunction]] = {}
     for row in COLUMN_FUNCTIONS:
         # A row's operation is its name after the document's: cpf_is_valid -> is_valid.
         operation = row.name[len(row.document) + 1:]
         operations.setdefault(row.document, {})[operation] = row
-    # A document is a kind when it can be both checked and formatted.
+    # The command line takes a document that can be both checked and formatted.
     return {
-        document: Kind(document, rows)
-        for document, rows in operations.items()
+        name: Document(name, rows)
+        for name, rows in operations.items()
         if "is_valid" in rows and "format" in rows
     }
 
 
-KINDS: Dict[str, Kind] = _kinds()
+DOCUMENTS: Dict[str, Document] = _documents()
 
 
-class KindType(click.Choice):
-    """A document kind, by name (cpf, cnpj, ...), given as its Kind."""
+class DocumentType(click.Choice):
+    """A document by name (cpf, cnpj, ...), given as its Document."""
 
-    name = "kind"
+    name = "document"
 
     def __init__(self) -> None:
-        super().__init__(list(KINDS), case_sensitive=False)
+        super().__init__(list(DOCUMENTS), case_sensitive=False)
 
     def convert(self, value: Any, param: Optional[click.Parameter], ctx: Optional[click.Context]) -> Any:
-        if isinstance(value, Kind):
+        if isinstance(value, Document):
             return value
-        return KINDS[super().convert(value, param, ctx)]
+        return DOCUMENTS[super().convert(value, param, ctx)]
 
 
 class StateType(click.ParamType):
@@ -73,7 +74,7 @@ class StateType(click.ParamType):
         state = quiva.state_from_abbreviation(str(value).strip())
         if state is None:
             accepted = ", ".join(quiva.state_abbreviation(s) for s in quiva.all_states())
-            self.fail(f"unknown state '{value}' (accepted: {accepted})", param, ctx)
+            self.fail(say("unknown_state", value=value, accepted=accepted), param, ctx)
         return state
 
 
@@ -98,7 +99,7 @@ class FiscalRegionType(click.ParamType):
         found = regions.get(str(value).strip().lower())
         if found is None:
             accepted = ", ".join(repr(r).split(".")[-1] for r in sorted(regions.values(), key=int))
-            self.fail(f"unknown fiscal region '{value}' (accepted: {accepted})", param, ctx)
+            self.fail(say("unknown_region", value=value, accepted=accepted), param, ctx)
         return found
 
 
@@ -113,7 +114,7 @@ class EncodingType(click.ParamType):
         try:
             info = codecs.lookup(str(value))
         except LookupError:
-            self.fail(f"unknown encoding '{value}' (e.g. utf-8, latin-1, cp1252, utf-8-sig)", param, ctx)
+            self.fail(say("unknown_encoding", value=value), param, ctx)
         # The rows are cut at line breaks before they are decoded, so a line break must
         # be the one byte it is in ASCII.
         try:
@@ -121,7 +122,7 @@ class EncodingType(click.ParamType):
         except UnicodeError:
             ascii_as_ascii = False
         if not ascii_as_ascii:
-            self.fail(f"'{value}' does not write ASCII as ASCII: CSV files in it are not supported", param, ctx)
+            self.fail(say("encoding_not_ascii", value=value), param, ctx)
         return info.name
 
 
@@ -133,5 +134,5 @@ class DelimiterType(click.ParamType):
     def convert(self, value: Any, param: Optional[click.Parameter], ctx: Optional[click.Context]) -> Any:
         text = {"tab": "\t", "\\t": "\t"}.get(str(value).lower(), str(value))
         if len(text) != 1 or text in "\r\n":
-            self.fail(f"'{value}' is not one character (e.g. ',' ';' tab '|')", param, ctx)
+            self.fail(say("not_one_character", value=value), param, ctx)
         return text

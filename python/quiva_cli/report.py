@@ -5,6 +5,8 @@ import json
 import sys
 from typing import Dict, List, Optional
 
+from quiva_cli.texts import say
+
 
 class Report:
     """The counts of one run, in the order they are shown (rows first), with the time it
@@ -38,7 +40,8 @@ class Report:
         from rich.table import Table
 
         table = Table(title=escape(self.title))
-        columns: List[str] = [*self.counts, "rows/s"]
+        # The headings in the user's language; the JSON keys stay as they are, for scripts.
+        columns: List[str] = [*(say(name) for name in self.counts), say("rate")]
         for name in columns:
             table.add_column(name, justify="right")
         rows = self.counts.get("rows", 0)

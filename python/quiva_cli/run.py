@@ -19,9 +19,11 @@ from rich.progress import (
 import quiva
 import quiva_columns
 from quiva_cli.files import CsvOptions, Dialect, Sink, Source, format_of, refuse_overwriting
-from quiva_cli.params import KINDS, Kind, Problem
+from quiva_cli.params import DOCUMENTS, Document, Problem
 from quiva_columns._table import BY_NAME, ColumnFunction
 from quiva_cli.report import Report
+from quiva_cli.texts import language, listed, say
+from quiva_messages import translate
 
 GENERATE_BATCH = 1 << 20
 
@@ -65,11 +67,11 @@ def _as_array(result: Any) -> pa.Array:
     return result if isinstance(result, pa.Array) else pa.array(result)
 
 
-def _caller(kind: Kind, operation: str, uf: Any, uf_column: Optional[str],
+def _caller(document: Document, operation: str, uf: Any, uf_column: Optional[str],
             threads: int = 1) -> Callable[[pa.Array, pa.RecordBatch], pa.Array]:
-    """The call of one of a kind's column functions on one batch's values (with the
-    issuing state, for a kind that takes one)."""
-    function = getattr(quiva_columns, kind.operations[operation].name)
+    """The call of one of a document's column functions on one batch's values (with the
+    issuing state, for a document that takes one)."""
+    function = getattr(quiva_columns, document.operations[operation].name)
 
     def call(values: pa.Array, batch: pa.RecordBatch) -> pa.Array:
         if uf is not None:
@@ -81,14 +83,14 @@ def _caller(kind: Kind, operation: str, uf: Any, uf_column: Optional[str],
     return call
 
 
-def _uf_columns(kind: Kind, uf: Any, uf_column: Optional[str]) -> List[str]:
-    if not kind.takes_uf:
+def _uf_columns(document: Document, uf: Any, uf_column: Optional[str]) -> List[str]:
+    if not document.takes_uf:
         if uf is not None or uf_column is not None:
-            takers = ", ".join(k.document for k in KINDS.values() if k.takes_uf)
-            raise Problem(f"--uf and --uf-column apply to {takers} only, not {kind.document}")
+            takers = ", ".join(d.name for d in DOCUMENTS.values() if d.takes_uf)
+            raise Problem(say("uf_only", documents=takers, document=document.name))
         return []
     if (uf is None) == (uf_column is None):
-        raise Problem(f"{kind.document} needs the issuing state: give either --uf UF or --uf-column NAME")
+        raise Problem(say("uf_needed", document=document.name))
     return [uf_column] if uf_column is not None else []
 
 
@@ -130,15 +132,15 @@ def _abort(sinks: List[Optional[Sink]]) -> None:
             sink.abort()
 
 
-def check(kind: Kind, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
+def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
           invalid_out: Optional[Output], fail_on_invalid: bool, as_json: bool, csv_options: CsvOptions,
           title: str, threads: int = 0) -> int:
-    extra = _uf_columns(kind, uf, uf_column)
+    extra = _uf_columns(document, uf, uf_column)
     refuse_overwriting([file], [invalid_out.path] if invalid_out else [])
     source = Source(file, [column, *extra], only_wanted=invalid_out is None, csv_options=csv_options)
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
-    call = _caller(kind, "is_valid_strict" if strict else "is_valid", uf, uf_column, threads)
+    call = _caller(document, "is_valid_strict" if strict else "is_valid", uf, uf_column, threads)
     sink = invalid_out.sink(source.schema, source) if invalid_out else None
     report = Report(title, file, invalid_out.path if invalid_out else None)
     report.add(rows=0, valid=0, invalid=0, null=0)
@@ -146,7 +148,7 @@ def check(kind: Kind, file: str, column: str, strict: bool, uf: Any, uf_column: 
         report.fail_on = "invalid"
     started = time.perf_counter()
     try:
-        for batch in _batches(source, f"checking {kind.document}"):
+        for batch in _batches(source, say("checking", document=document.name)):
             result = call(no_value(batch.column(column)), batch)
             valid = pc.sum(result).as_py() or 0
             report.add(rows=len(result), valid=valid, invalid=len(result) - valid - result.null_count,
@@ -159,26 +161,26 @@ def check(kind: Kind, file: str, column: str, strict: bool, uf: Any, uf_column: 
         raise
 
 
-def _cast_back(values: pa.Array, kind: pa.DataType) -> pa.Array:
+def _cast_back(values: pa.Array, data_type: pa.DataType) -> pa.Array:
     """A result column in the type the input column had (large_string stays large)."""
-    if values.type == kind:
+    if values.type == data_type:
         return values
     try:
-        return values.cast(kind)
+        return values.cast(data_type)
     except (pa.ArrowNotImplementedError, pa.ArrowInvalid):
         return values
 
 
-def format_(kind: Kind, file: str, column: str, output: Output, unformattable: str, invalid: str,
+def format_(document: Document, file: str, column: str, output: Output, unformattable: str, invalid: str,
             uf: Any, uf_column: Optional[str], as_json: bool, csv_options: CsvOptions, title: str,
             threads: int = 0) -> int:
-    extra = _uf_columns(kind, uf, uf_column)
+    extra = _uf_columns(document, uf, uf_column)
     refuse_overwriting([file], [output.path])
     source = Source(file, [column, *extra], only_wanted=False, csv_options=csv_options)
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
-    format_call = _caller(kind, "format", uf, uf_column, threads)
-    valid_call = _caller(kind, "is_valid", uf, uf_column, threads)
+    format_call = _caller(document, "format", uf, uf_column, threads)
+    valid_call = _caller(document, "is_valid", uf, uf_column, threads)
     index = source.schema.get_field_index(column)
     field = source.schema.field(index)
     sink = output.sink(source.schema, source)
@@ -187,7 +189,7 @@ def format_(kind: Kind, file: str, column: str, output: Output, unformattable: s
     started = time.perf_counter()
     row = 0
     try:
-        for batch in _batches(source, f"formatting {kind.document}"):
+        for batch in _batches(source, say("formatting", document=document.name)):
             values = no_value(batch.column(index))
             formatted = format_call(values, batch)
             valid = valid_call(values, batch)
@@ -198,10 +200,8 @@ def format_(kind: Kind, file: str, column: str, output: Output, unformattable: s
             wrong = pc.and_(pc.is_valid(formatted), pc.invert(pc.fill_null(valid, True)))
             if invalid == "error" and pc.any(wrong).as_py():
                 first = pc.index(wrong, True).as_py()
-                raise Problem(
-                    f"row {row + first + 1} of '{file}': '{values[first].as_py()}' is not a valid "
-                    f"{kind.document} (--invalid error; keep or null write it)"
-                )
+                raise Problem(say("invalid_row", row=row + first + 1, path=file, value=values[first].as_py(),
+                                  document=document.name))
             if unformattable == "keep":
                 original = batch.column(index)
                 if pa.types.is_dictionary(original.type):
@@ -220,14 +220,14 @@ def format_(kind: Kind, file: str, column: str, output: Output, unformattable: s
 def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output: Output, code_column: str,
               unmatched_out: Optional[Output], as_json: bool, csv_options: CsvOptions, title: str) -> int:
     if (uf is None) == (uf_column is None):
-        raise Problem("municipio needs each name's state: give either --uf UF or --uf-column NAME")
+        raise Problem(say("municipio_uf_needed"))
     outputs = [output.path] + ([unmatched_out.path] if unmatched_out else [])
     refuse_overwriting([file], outputs)
     source = Source(file, [column] + ([uf_column] if uf_column else []), only_wanted=False, csv_options=csv_options)
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
     if code_column in source.schema.names:
-        raise Problem(f"'{file}' already has a column '{code_column}': name the codes' column with --code-column")
+        raise Problem(say("code_column_taken", path=file, column=code_column))
     schema = source.schema.append(pa.field(code_column, pa.int32()))
     sink = output.sink(schema, source)
     unmatched_sink = None
@@ -236,7 +236,7 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
     started = time.perf_counter()
     try:
         unmatched_sink = unmatched_out.sink(source.schema, source) if unmatched_out else None
-        for batch in _batches(source, "matching municipalities"):
+        for batch in _batches(source, say("matching")):
             names = no_value(batch.column(column))
             states = uf if uf is not None else no_value(batch.column(uf_column))
             codes = _as_array(quiva_columns.municipio_code(names, states))
@@ -261,9 +261,9 @@ def _bare(document: Any) -> str:
     return document.as_str()
 
 
-# How each kind is generated: its column generator, and the options that pick another
-# generator (a state, a fiscal region, a CNPJ kind). For each option, the kinds it
-# applies to and whether it is needed.
+# How each document is generated: its column generator, and the options that pick
+# another generator (a state, a fiscal region, a CNPJ kind). For each option, the
+# documents it applies to and whether it is needed.
 def _cpf(n: int, region: Any = None, **_: Any) -> Any:
     if region is None:
         return quiva_columns.cpf_generate(n)
@@ -286,7 +286,7 @@ def _rg(n: int, uf: Any = None, **_: Any) -> Any:
 
 
 def _from_table(row: ColumnFunction) -> Callable[..., Any]:
-    """The generator of a kind with no options of its own: its column generator, given
+    """The generator of a document with no options of its own: its column generator, given
     the state where it takes one (an inscrição estadual) and an access key's first model,
     NF-e (55)."""
     function = getattr(quiva_columns, row.name)
@@ -302,37 +302,33 @@ def _from_table(row: ColumnFunction) -> Callable[..., Any]:
 
 
 GENERATORS = {"cpf": _cpf, "cnpj": _cnpj, "cep": _cep, "rg": _rg}
-# Every other kind with a column generator is generated by it.
-GENERATORS.update({kind: _from_table(BY_NAME[f"{kind}_generate"]) for kind in KINDS
-                   if kind not in GENERATORS and f"{kind}_generate" in BY_NAME})
-_TAKE_UF = tuple(kind for kind in GENERATORS if kind not in ("cep", "rg") and "uf" in BY_NAME[f"{kind}_generate"].parameters)
+# Every other document with a column generator is generated by it.
+GENERATORS.update({name: _from_table(BY_NAME[f"{name}_generate"]) for name in DOCUMENTS
+                   if name not in GENERATORS and f"{name}_generate" in BY_NAME})
+_TAKE_UF = tuple(name for name in GENERATORS if name not in ("cep", "rg") and "uf" in BY_NAME[f"{name}_generate"].parameters)
 GENERATE_OPTIONS = {
-    # option: (kinds it applies to, kinds that need it)
+    # option: (documents it applies to, documents that need it)
     "uf": (("cep", "rg", *_TAKE_UF), ("rg", *_TAKE_UF)),
     "region": (("cpf",), ()),
 }
 
 
-def _listed(kinds: tuple) -> str:
-    """Kinds in words: "cpf", "cep and rg", "cep, rg and ie"."""
-    return kinds[0] if len(kinds) == 1 else f"{', '.join(kinds[:-1])} and {kinds[-1]}"
-
-
-def generate(kind: str, count: int, output: Output, options: dict, as_json: bool, title: str) -> int:
+def generate(document: str, count: int, output: Output, options: dict, as_json: bool, title: str) -> int:
     for option, (applies, needed) in GENERATE_OPTIONS.items():
         flag = "--" + option
-        if options.get(option) is not None and kind not in applies:
-            raise Problem(f"{flag} applies to {_listed(applies)} only, not {kind}")
-        if options.get(option) is None and kind in needed:
-            raise Problem(f"{kind} needs {flag}: give {flag} {option.upper()}")
-    make = GENERATORS.get(kind)
+        if options.get(option) is not None and document not in applies:
+            raise Problem(say("option_only", option=flag, documents=listed(applies), document=document))
+        if options.get(option) is None and document in needed:
+            raise Problem(say("option_needed", document=document, option=flag, value=option.upper()))
+    make = GENERATORS.get(document)
     if make is None:
-        raise Problem(f"{kind} cannot be generated (generated: {', '.join(GENERATORS)})")
+        raise Problem(say("not_generated", document=document, documents=", ".join(GENERATORS)))
     try:
         make(1, **options)
     except ValueError as error:  # a state whose RG has no known check rule
-        raise Problem(f"cannot generate {kind} for {options.get('uf')}: {error}") from None
-    schema = pa.schema([(kind, pa.string())])
+        reason = translate(str(error), language())
+        raise Problem(say("cannot_generate", document=document, uf=options.get("uf"), reason=reason)) from None
+    schema = pa.schema([(document, pa.string())])
     sink = output.sink(schema, None)
     report = Report(title, None, None if output.path == "-" else output.path)
     started = time.perf_counter()

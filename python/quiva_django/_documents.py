@@ -3,7 +3,7 @@ model field, form field, serializer field and template filter is made for every 
 adding a document is adding a row (and its one-line classes, which a test requires)."""
 import re
 from types import ModuleType
-from typing import Callable, Dict, NamedTuple, Optional
+from typing import Callable, Dict, NamedTuple, Optional, Tuple
 
 import quiva
 import quiva_extra
@@ -17,7 +17,11 @@ class Document(NamedTuple):
     formatted_length: int     # the longest formatted form: an input's maxlength
     numeric: bool             # digits only, so a phone shows its number pad
     module: ModuleType        # quiva or quiva_extra
-    masked: Optional[Callable[[str], str]] = None  # quiva's own mask of a canonical value
+    # quiva's own mask of a canonical value (given the state too, where the rules are a state's)
+    masked: Optional[Callable[..., str]] = None
+    # The rules are the issuing state's: each of quiva's functions takes it after the text,
+    # and a field takes it as `uf` (one state) or `uf_field` (the field holding each row's).
+    by_state: bool = False
 
     def function(self, name: str) -> Callable[..., object]:
         return getattr(self.module, f"{self.kind}_{name}")  # type: ignore[no-any-return]
@@ -27,8 +31,13 @@ DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
     Document("cpf", "CPF", 11, 14, True, quiva, lambda bare: quiva.Cpf.parse(bare).masked()),
     Document("cnpj", "CNPJ", 14, 18, False, quiva, lambda bare: quiva.Cnpj.parse(bare).masked()),
     Document("cep", "CEP", 8, 9, True, quiva, lambda bare: quiva.Cep.parse(bare).masked()),
-    # RG's rules are the issuing state's: RGField carries the state, these are the widest.
-    Document("rg", "RG", 14, 14, False, quiva),
+    # RG's and the inscrição estadual's lengths are the widest of any state's.
+    Document("rg", "RG", 14, 14, False, quiva, lambda bare, uf: quiva.Rg.parse(bare, uf).masked(),
+             by_state=True),
+    # Fixed, not read from the states' masks: a migration omits the default max_length,
+    # so a length that grew with a new numbering would leave the columns short. Not
+    # numeric: SP's rural producers' numbers begin with a P.
+    Document("ie", "Inscrição estadual", 14, 18, False, quiva_extra, by_state=True),
     Document("pis", "PIS", 11, 14, True, quiva_extra),
     Document("cnh", "CNH", 11, 11, True, quiva_extra),
     Document("titulo", "Título de eleitor", 12, 14, True, quiva_extra),
@@ -45,7 +54,8 @@ DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
 
 
 class Rules(NamedTuple):
-    """One document's checks as the fields use them (for RG, one state's)."""
+    """One document's checks as the fields use them (where its rules are a state's, one
+    state's)."""
 
     kind: str
     is_valid: Callable[[str], bool]
@@ -103,30 +113,50 @@ def _generic_mask(formatted: str) -> str:
 
 
 def rules(kind: str, uf: Optional[quiva.State] = None) -> Rules:
+    """The checks of `kind`; for a document whose rules are a state's, those of `uf`."""
     document = DOCUMENTS[kind]
-    if kind == "rg":
+    state: Tuple[quiva.State, ...] = ()
+    if document.by_state:
         if uf is None:
-            raise TypeError("RG's rules need the issuing quiva.State")
-        state = uf
+            raise TypeError(f"{document.label}'s rules need the issuing quiva.State")
+        state = (uf,)
 
-        def fmt(raw: str) -> Optional[str]:
-            return quiva.rg_format(raw, state)
+    def of(name: str) -> Callable[[str], object]:
+        function = document.function(name)
+        if not state:
+            return function
+        return lambda raw: function(raw, *state)
 
-        return Rules(
-            kind, lambda raw: quiva.rg_is_valid(raw, state),
-            lambda raw: quiva.rg_is_valid_strict(raw, state),
-            lambda raw: quiva.rg_remove_symbols(raw, state), fmt,
-            lambda bare: quiva.Rg.parse(bare, state).masked())
-    format_ = document.function("format")
+    format_ = of("format")
     own_mask = document.masked
 
     def masked(bare: str) -> str:
         if own_mask is not None:
-            return own_mask(bare)
+            return own_mask(bare, *state)
         return _generic_mask(format_(bare) or bare)  # type: ignore[arg-type]
 
-    return Rules(kind, document.function("is_valid"), document.function("is_valid_strict"),  # type: ignore[arg-type]
-                 document.function("remove_symbols"), format_, masked)  # type: ignore[arg-type]
+    return Rules(kind, of("is_valid"), of("is_valid_strict"), of("remove_symbols"),  # type: ignore[arg-type]
+                 format_, masked)  # type: ignore[arg-type]
+
+
+def typed_characters(text: str) -> str:
+    """The letters and digits of a text, upper-cased: what any stored form is made of."""
+    return "".join(char for char in text.upper() if char.isascii() and char.isalnum())
+
+
+def lookup_form(kind: str, value: str) -> Optional[str]:
+    """The stored form of a text looked up in a column whose rows each have their own
+    state. A state whose rules keep every letter and digit typed gives it (SP's RG keeps
+    the check digit X that other states' rules drop); failing that, the first state
+    whose rules take it. None for a text no state takes."""
+    typed = typed_characters(value)
+    found: Optional[str] = None
+    for state in quiva.all_states():
+        canonical = rules(kind, state).canonical(value)
+        if canonical is not None and canonical == typed:
+            return canonical
+        found = found or canonical
+    return found
 
 
 def state_of(uf: object) -> Optional[quiva.State]:

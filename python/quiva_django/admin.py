@@ -21,7 +21,7 @@ def _column(field: DocumentField) -> Callable[[Any], Any]:
     @admin.display(description=field.verbose_name, ordering=field.name)
     def column(obj: Any) -> Any:
         masked = bool(getattr(settings, "QUIVA_ADMIN_MASKED", False))
-        return field.display(getattr(obj, field.attname), masked=masked)
+        return field.display(getattr(obj, field.attname), masked=masked, model_instance=obj)
 
     return column
 

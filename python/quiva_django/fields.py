@@ -3,28 +3,51 @@ the lenient rules accept is made canonical by `full_clean()`, by a form, when it
 saved and when it is looked up, so `filter(cpf="123.456.789-09")` finds "12345678909"."""
 from typing import Any, Dict, Optional, Tuple
 
-from django.core.exceptions import ValidationError
 from django.db import models
 from django.db.models import Model
 
 import quiva
 
 from . import forms as document_forms
-from ._documents import DOCUMENTS, Document, Rules, message, rules, state_of
-from .validators import invalid
+from ._documents import DOCUMENTS, Document, Rules, lookup_form, rules, state_of, typed_characters
+from .validators import invalid, uf_needed
 
 
 class DocumentField(models.CharField):  # type: ignore[type-arg]
+    """A document's column. Where its rules are the issuing state's (RG, inscrição
+    estadual), `uf` (a quiva.State or its abbreviation) names one state for every row, or
+    `uf_field` the model's field holding each row's state (its abbreviation)."""
+
     document: Document
 
-    def __init__(self, *args: Any, **kwargs: Any) -> None:
+    def __init__(self, *args: Any, uf: Any = None, uf_field: Optional[str] = None, **kwargs: Any) -> None:
+        name = type(self).__name__
+        if self.document.by_state:
+            if (uf is None) == (uf_field is None):
+                raise TypeError(f"{name} needs either uf (the issuing state) or uf_field (the field holding it)")
+        elif uf is not None or uf_field is not None:
+            raise TypeError(f"{name} takes no uf: its rules are the same in every state")
+        state = None if uf is None else state_of(uf)
+        if uf is not None and state is None:
+            raise ValueError(f"uf must be a quiva.State or a state's abbreviation, not {uf!r}")
+        self.uf: Optional[quiva.State] = state
+        self.uf_field = uf_field
         kwargs.setdefault("max_length", self.document.bare_length)
         kwargs.setdefault("verbose_name", self.document.label)
         super().__init__(*args, **kwargs)
 
     @property
     def rules(self) -> Optional[Rules]:
-        return rules(self.document.kind)
+        """The rules of every row; None where each row's state decides."""
+        return None if self.uf_field is not None else rules(self.document.kind, self.uf)
+
+    def row_rules(self, model_instance: Optional[Model]) -> Optional[Rules]:
+        """The rules of one row: under its own state where the field names a uf_field;
+        None for a row whose state is missing or unknown."""
+        if self.uf_field is None:
+            return self.rules
+        state = state_of(getattr(model_instance, self.uf_field, None))
+        return None if state is None else rules(self.document.kind, state)
 
     def deconstruct(self) -> Tuple[str, str, Any, Dict[str, Any]]:
         name, _, args, kwargs = super().deconstruct()
@@ -32,6 +55,10 @@ class DocumentField(models.CharField):  # type: ignore[type-arg]
             del kwargs["max_length"]
         if kwargs.get("verbose_name") == self.document.label:
             del kwargs["verbose_name"]
+        if self.uf is not None:
+            kwargs["uf"] = quiva.state_abbreviation(self.uf)
+        elif self.uf_field is not None:
+            kwargs["uf_field"] = self.uf_field
         return name, f"quiva_django.fields.{type(self).__name__}", args, kwargs
 
     def canonical(self, value: Any, rules_: Optional[Rules] = None) -> Any:
@@ -48,32 +75,66 @@ class DocumentField(models.CharField):  # type: ignore[type-arg]
         return self.canonical(super().to_python(value))
 
     def get_prep_value(self, value: Any) -> Any:
-        return self.canonical(super().get_prep_value(value))
+        value = super().get_prep_value(value)
+        if self.uf_field is None or not isinstance(value, str):
+            return self.canonical(value)
+        # A lookup knows no row's state. A text made only of what stored forms hold is
+        # taken as it is, so a value saved under its row's state is never remade.
+        if value == typed_characters(value):
+            return value
+        return lookup_form(self.document.kind, value) or value
+
+    def check_text(self, value: Any, rules_: Optional[Rules]) -> None:
+        """quiva's reason for refusing a non-empty value, under `rules_` (None: the row
+        names no state)."""
+        if value in self.empty_values:
+            return
+        if rules_ is None:
+            raise uf_needed(self.document.kind, str(value))
+        if rules_.canonical(str(value)) is None:
+            raise invalid(rules_, str(value))
 
     def run_validators(self, value: Any) -> None:
         # quiva's reason first and alone: a refused text may also be longer than the
         # column, which would say less.
-        rules_ = self.rules
-        if value not in self.empty_values and rules_ is not None and rules_.canonical(str(value)) is None:
-            raise invalid(rules_, str(value))
+        if self.uf_field is None:
+            self.check_text(value, self.rules)
         super().run_validators(value)
+
+    def clean(self, value: Any, model_instance: Optional[Model]) -> Any:
+        # Field.clean, with the row's own rules: where they are its state's, quiva's
+        # reason must still come before the column's length.
+        rules_ = self.row_rules(model_instance)
+        value = self.canonical(self.to_python(value), rules_)
+        self.validate(value, model_instance)
+        self.check_text(value, rules_)
+        super().run_validators(value)
+        return value
+
+    def pre_save(self, model_instance: Model, add: bool) -> Any:
+        value = self.canonical(getattr(model_instance, self.attname), self.row_rules(model_instance))
+        setattr(model_instance, self.attname, value)
+        return value
 
     def formfield(self, **kwargs: Any) -> Any:  # type: ignore[override]
         defaults: Dict[str, Any] = {
             "form_class": document_forms.FORM_FIELDS[self.document.kind],
             "max_length": self.document.formatted_length,
         }
+        if self.uf is not None:
+            defaults["uf"] = self.uf
         defaults.update(kwargs)
         return super().formfield(**defaults)
 
     def search_text(self, term: str) -> str:
         """What a search for `term` looks for in the column: the characters the document
         holds, upper-cased, so "123.456" finds "12345678909"."""
-        return "".join(char for char in term.upper() if char.isascii() and char.isalnum())
+        return typed_characters(term)
 
-    def display(self, value: Any, masked: bool = False) -> Any:
-        """The formatted (or masked) form of a stored value; any other value as it is."""
-        rules_ = self.rules
+    def display(self, value: Any, masked: bool = False, model_instance: Optional[Model] = None) -> Any:
+        """The formatted (or masked) form of a stored value, under the rules of the row
+        where they are its state's; any other value as it is."""
+        rules_ = self.row_rules(model_instance)
         if not isinstance(value, str) or rules_ is None or rules_.canonical(value) is None:
             return value
         return rules_.masked(rules_.canonical(value) or value) if masked else rules_.format(value)
@@ -92,78 +153,11 @@ class CEPField(DocumentField):
 
 
 class RGField(DocumentField):
-    """An RG, under the rules of the state that issued it: `uf` (a quiva.State or its
-    abbreviation) for one state, or `uf_field`, the name of the model's field that holds
-    each row's state (its abbreviation)."""
-
     document = DOCUMENTS["rg"]
 
-    def __init__(self, *args: Any, uf: Any = None, uf_field: Optional[str] = None, **kwargs: Any) -> None:
-        if (uf is None) == (uf_field is None):
-            raise TypeError("RGField needs either uf (the issuing state) or uf_field (the field holding it)")
-        state = None if uf is None else state_of(uf)
-        if uf is not None and state is None:
-            raise ValueError(f"uf must be a quiva.State or a state's abbreviation, not {uf!r}")
-        self.uf: Optional[quiva.State] = state
-        self.uf_field = uf_field
-        super().__init__(*args, **kwargs)
 
-    @property
-    def rules(self) -> Optional[Rules]:
-        return None if self.uf is None else rules("rg", self.uf)
-
-    def deconstruct(self) -> Tuple[str, str, Any, Dict[str, Any]]:
-        name, path, args, kwargs = super().deconstruct()
-        if self.uf is not None:
-            kwargs["uf"] = quiva.state_abbreviation(self.uf)
-        else:
-            kwargs["uf_field"] = self.uf_field
-        return name, path, args, kwargs
-
-    def _row_rules(self, model_instance: Optional[Model]) -> Optional[Rules]:
-        if self.uf is not None:
-            return rules("rg", self.uf)
-        if model_instance is None or self.uf_field is None:
-            return None
-        state = state_of(getattr(model_instance, self.uf_field, None))
-        return None if state is None else rules("rg", state)
-
-    def clean(self, value: Any, model_instance: Optional[Model]) -> Any:
-        value = super().clean(value, model_instance)
-        if value in self.empty_values:
-            return value
-        rules_ = self._row_rules(model_instance)
-        if rules_ is None:
-            raise ValidationError(message("RG needs the UF that issued it"), code="rg_invalid",
-                                  params={"reason": "uf", "value": value})
-        canonical = rules_.canonical(str(value))
-        if canonical is None:
-            raise invalid(rules_, str(value))
-        return canonical
-
-    def pre_save(self, model_instance: Model, add: bool) -> Any:
-        value = self.canonical(getattr(model_instance, self.attname), self._row_rules(model_instance))
-        setattr(model_instance, self.attname, value)
-        return value
-
-    def get_prep_value(self, value: Any) -> Any:
-        value = super().get_prep_value(value)
-        if self.uf is None and isinstance(value, str):
-            # A lookup without the row's state: SP's rules keep a check digit X, every
-            # other state's keep digits only, so either canonical form is the stored one.
-            for state in (quiva.State.SP, quiva.State.RJ):
-                canonical = rules("rg", state).canonical(value)
-                if canonical is not None:
-                    return canonical
-        return value
-
-    def formfield(self, **kwargs: Any) -> Any:  # type: ignore[override]
-        if self.uf is not None:
-            kwargs.setdefault("uf", self.uf)
-        return super().formfield(**kwargs)
-
-    def display(self, value: Any, masked: bool = False) -> Any:
-        return value if self.uf is None else super().display(value, masked)
+class IEField(DocumentField):
+    document = DOCUMENTS["ie"]
 
 
 class PISField(DocumentField):

@@ -3,6 +3,7 @@
 from typing import Any, Dict, Optional
 
 from django import forms
+from django.core import validators
 
 from ._documents import DOCUMENTS, Document, Rules, rules, state_of
 from .validators import invalid
@@ -17,12 +18,17 @@ class DocumentFormField(forms.CharField):
         state = state_of(uf)
         if uf is not None and state is None:
             raise ValueError(f"uf must be a quiva.State or a state's abbreviation, not {uf!r}")
-        # RG without its state (taken from another field of the model) is checked by the
-        # model, which knows the state; the form only normalises what it can.
+        # A document under its state's rules, given no state (a model's uf_field holds
+        # it), is checked by the model, which knows each row's state: the form passes the
+        # text on, even one longer than the input's maxlength, so that the model's
+        # reason is the one shown.
         self.rules: Optional[Rules] = None
-        if document.kind != "rg" or state is not None:
+        if not document.by_state or state is not None:
             self.rules = rules(document.kind, state)
         super().__init__(**kwargs)
+        if self.rules is None:
+            self.validators = [validator for validator in self.validators
+                               if not isinstance(validator, validators.MaxLengthValidator)]
 
     def widget_attrs(self, widget: forms.Widget) -> Dict[str, Any]:
         attrs = super().widget_attrs(widget)
@@ -62,6 +68,10 @@ class CEPField(DocumentFormField):
 
 class RGField(DocumentFormField):
     document = DOCUMENTS["rg"]
+
+
+class IEField(DocumentFormField):
+    document = DOCUMENTS["ie"]
 
 
 class PISField(DocumentFormField):

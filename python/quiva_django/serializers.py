@@ -6,49 +6,82 @@ default), formatted or masked.
     class CustomerSerializer(serializers.Serializer):
         cpf = CPFField(output="formatted")
 
-DocumentModelSerializer maps quiva_django's model fields to these fields.
-"""
-from typing import Any, Dict, Literal, Optional, Type
+DocumentModelSerializer maps quiva_django's model fields to these fields. A document
+whose rules are a state's takes `uf` (one state) or `uf_field` (the serializer's field
+holding each object's state), the latter in a serializer with DocumentSerializerMixin
+(DocumentModelSerializer has it), whose validate() checks it under that state:
 
+    class SupplierSerializer(DocumentSerializerMixin, serializers.Serializer):
+        uf = serializers.CharField(max_length=2)
+        ie = IEField(uf_field="uf")
+"""
+from typing import Any, Dict, Iterator, Literal, Mapping, Optional, Tuple, Type
+
+from django.core.exceptions import ValidationError as DjangoValidationError
 from rest_framework import serializers
+from rest_framework.exceptions import ErrorDetail
 
 from . import fields as model_fields
 from ._documents import DOCUMENTS, Document, Rules, rules, state_of
-from .validators import invalid
+from .validators import invalid, uf_needed
 
 Output = Literal["bare", "formatted", "masked"]
 
 
 class DocumentSerializerField(serializers.CharField):
+    """A document's serializer field. Where its rules are the issuing state's (RG,
+    inscrição estadual), `uf` names one state, or `uf_field` the serializer's field holding
+    each object's state: DocumentModelSerializer's validate() checks the text under it."""
+
     document: Document
 
-    def __init__(self, *, output: Output = "bare", uf: Any = None, **kwargs: Any) -> None:
+    def __init__(self, *, output: Output = "bare", uf: Any = None, uf_field: Optional[str] = None,
+                 **kwargs: Any) -> None:
         if output not in ("bare", "formatted", "masked"):
             raise ValueError(f"output must be 'bare', 'formatted' or 'masked', not {output!r}")
         state = state_of(uf)
-        if self.document.kind == "rg" and state is None:
-            raise TypeError("the RG serializer field needs uf, the issuing state")
-        self.rules: Rules = rules(self.document.kind, state)
+        if uf is not None and state is None:
+            raise ValueError(f"uf must be a quiva.State or a state's abbreviation, not {uf!r}")
+        if self.document.by_state and (state is None) == (uf_field is None):
+            raise TypeError(f"the {self.document.label} serializer field needs either uf (the issuing state) "
+                            "or uf_field (the field holding it)")
+        self.rules: Optional[Rules] = None if uf_field is not None else rules(self.document.kind, state)
+        self.uf_field = uf_field
         self.output = output
         kwargs.pop("max_length", None)  # a typed form may be longer than the stored one
         super().__init__(**kwargs)
 
+    def bind(self, field_name: str, parent: Any) -> None:
+        if self.uf_field is not None and not isinstance(parent, DocumentSerializerMixin):
+            raise TypeError(f"{type(self).__name__}(uf_field=...) is checked by its serializer's validate(): "
+                            f"{type(parent).__name__} needs DocumentSerializerMixin")
+        super().bind(field_name, parent)
+
     def to_internal_value(self, data: Any) -> str:
         text = super().to_internal_value(data)
+        if self.rules is None:
+            return text  # checked by the serializer, which knows the object's state
         canonical = self.rules.canonical(text)
         if canonical is None:
-            error = invalid(self.rules, text)
-            raise serializers.ValidationError(error.messages[0], code=error.code)
+            raise _refused(invalid(self.rules, text))
         return canonical
 
     def to_representation(self, value: Any) -> Optional[str]:
         text = super().to_representation(value)
-        canonical = self.rules.canonical(text)
+        return text if self.rules is None else self.shown(text, self.rules)
+
+    def shown(self, text: str, rules_: Rules) -> Optional[str]:
+        """A stored text as the field gives it out, under `rules_`."""
+        canonical = rules_.canonical(text)
         if canonical is None or self.output == "bare":
             return text
         if self.output == "masked":
-            return self.rules.masked(canonical)
-        return self.rules.format(canonical)
+            return rules_.masked(canonical)
+        return rules_.format(canonical)
+
+
+def _refused(error: DjangoValidationError) -> serializers.ValidationError:
+    return serializers.ValidationError(error.messages[0], code=error.code)
 
 
 class CPFField(DocumentSerializerField):
@@ -65,6 +98,10 @@ class CEPField(DocumentSerializerField):
 
 class RGField(DocumentSerializerField):
     document = DOCUMENTS["rg"]
+
+
+class IEField(DocumentSerializerField):
+    document = DOCUMENTS["ie"]
 
 
 class PISField(DocumentSerializerField):
@@ -115,14 +152,60 @@ SERIALIZER_FIELDS: Dict[str, Type[DocumentSerializerField]] = {
     cls.document.kind: cls for cls in DocumentSerializerField.__subclasses__()}
 
 
-class DocumentModelSerializer(serializers.ModelSerializer):  # type: ignore[type-arg]
-    """A ModelSerializer that gives quiva_django's model fields their serializer fields
-    (an RGField whose state is another field is left to the model's own clean)."""
+class DocumentSerializerMixin:
+    """Checks a serializer's document fields whose state is another field's (`uf_field`)
+    under each object's state (the one given, or the instance's on a partial update), and
+    gives them out formatted or masked under it."""
+
+    instance: Any
+    fields: Any
+
+    def _by_state(self) -> Iterator[Tuple[str, DocumentSerializerField, str]]:
+        """The document fields whose state is another field's, and that field's name."""
+        for name, field in self.fields.items():
+            if isinstance(field, DocumentSerializerField) and field.uf_field is not None:
+                yield name, field, field.uf_field
+
+    def to_representation(self, instance: Any) -> Any:
+        shown = super().to_representation(instance)  # type: ignore[misc]
+        for name, field, uf_field in self._by_state():
+            text = shown.get(name)
+            uf = instance.get(uf_field) if isinstance(instance, Mapping) else getattr(instance, uf_field, None)
+            state = state_of(uf)
+            if isinstance(text, str) and state is not None:
+                shown[name] = field.shown(text, rules(field.document.kind, state))
+        return shown
+
+    def validate(self, attrs: Any) -> Any:
+        attrs = super().validate(attrs)  # type: ignore[misc]
+        refused: Dict[str, Any] = {}
+        for name, field, uf_field in self._by_state():
+            if field.read_only:
+                continue
+            text = attrs.get(field.source)
+            if text in (None, ""):
+                continue
+            uf = attrs[uf_field] if uf_field in attrs else getattr(self.instance, uf_field, None)
+            state = state_of(uf)
+            kind = field.document.kind
+            canonical = None if state is None else rules(kind, state).canonical(text)
+            if canonical is None:
+                error = uf_needed(kind, text) if state is None else invalid(rules(kind, state), text)
+                refused[name] = [ErrorDetail(error.messages[0], code=error.code)]
+            else:
+                attrs[field.source] = canonical
+        if refused:
+            raise serializers.ValidationError(refused)
+        return attrs
+
+
+class DocumentModelSerializer(DocumentSerializerMixin, serializers.ModelSerializer):  # type: ignore[type-arg]
+    """A ModelSerializer that gives quiva_django's model fields their serializer fields;
+    a document whose state is another field's is checked under each object's state."""
 
     serializer_field_mapping = {
         **serializers.ModelSerializer.serializer_field_mapping,
-        **{model_fields.MODEL_FIELDS[kind]: field for kind, field in SERIALIZER_FIELDS.items()
-           if kind != "rg"},
+        **{model_fields.MODEL_FIELDS[kind]: field for kind, field in SERIALIZER_FIELDS.items()},
     }
 
     def build_standard_field(self, field_name: str, model_field: Any) -> Any:
@@ -131,5 +214,8 @@ class DocumentModelSerializer(serializers.ModelSerializer):  # type: ignore[type
             # The model's own validators check the canonical value again; the field's
             # check already gave the precise reason.
             field_kwargs.pop("validators", None)
+            if model_field.uf is not None:
+                field_kwargs["uf"] = model_field.uf
+            elif model_field.uf_field is not None:
+                field_kwargs["uf_field"] = model_field.uf_field
         return field_class, field_kwargs
-

@@ -7,7 +7,7 @@ from django.core.exceptions import ValidationError
 from django.utils.deconstruct import deconstructible
 
 import quiva
-from quiva_messages import key_of
+from quiva_messages import key_of, text
 
 from ._documents import DOCUMENTS, Rules, message, rules
 
@@ -21,7 +21,8 @@ def invalid(rules_: Rules, raw: str) -> ValidationError:
 
 @deconstructible(path="quiva_django.validators.DocumentValidator")
 class DocumentValidator:
-    """Passes a text the lenient rules of `kind` accept (for "rg", those of `uf`)."""
+    """Passes a text the lenient rules of `kind` accept (for "rg" and "ie", those of the
+    state whose abbreviation is `uf`)."""
 
     def __init__(self, kind: str, uf: Optional[str] = None) -> None:
         if kind not in DOCUMENTS:
@@ -43,3 +44,9 @@ class DocumentValidator:
 
     def __hash__(self) -> int:
         return hash((self.kind, self.uf))
+
+
+def uf_needed(kind: str, value: str) -> ValidationError:
+    """A document whose rules are a state's, in a row that names no state."""
+    return ValidationError(message(text(f"{kind}.uf")), code=f"{kind}_invalid",
+                           params={"reason": "uf", "value": value})

@@ -28,6 +28,108 @@ def _document(key: str, rows: Mapping[str, Tuple[str, str]]) -> Iterator[Tuple[s
         yield f"{key}.{reason}", Message(en, pt_br)
 
 
+# The command line's own texts (its summaries' headings, its progress and its errors),
+# keyed "cli.<what>": str.format templates whose fields the command fills in (a path, a
+# column, a document's name). The values it quotes from a file stay as they were written.
+_COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
+    # Summaries and progress.
+    "rows": ("rows", "linhas"),
+    "valid": ("valid", "válidos"),
+    "invalid": ("invalid", "inválidos"),
+    "null": ("null", "nulos"),
+    "matched": ("matched", "encontrados"),
+    "unmatched": ("unmatched", "não encontrados"),
+    "rate": ("rows/s", "linhas/s"),
+    "checking": ("checking {document}", "verificando {document}"),
+    "formatting": ("formatting {document}", "formatando {document}"),
+    "matching": ("matching municipalities", "associando municípios"),
+    # How every error line reads.
+    "error": ("{prog}: error: {message}", "{prog}: erro: {message}"),
+    "usage": ("{command}: error: {message} (see '{command} --help')",
+              "{command}: erro: {message} (veja '{command} --help')"),
+    "interrupted": ("{prog}: interrupted", "{prog}: interrompido"),
+    "and": ("{first} and {last}", "{first} e {last}"),
+    # What the command was given.
+    "unknown_state": ("unknown state '{value}' (accepted: {accepted})",
+                      "estado desconhecido '{value}' (aceitos: {accepted})"),
+    "unknown_region": ("unknown fiscal region '{value}' (accepted: {accepted})",
+                       "região fiscal desconhecida '{value}' (aceitas: {accepted})"),
+    "unknown_encoding": ("unknown encoding '{value}' (e.g. utf-8, latin-1, cp1252, utf-8-sig)",
+                         "codificação desconhecida '{value}' (p. ex. utf-8, latin-1, cp1252, utf-8-sig)"),
+    "encoding_not_ascii": ("'{value}' does not write ASCII as ASCII: CSV files in it are not supported",
+                           "'{value}' não escreve ASCII como ASCII: arquivos CSV nessa codificação não são aceitos"),
+    "not_one_character": ("'{value}' is not one character (e.g. ',' ';' tab '|')",
+                          "'{value}' não é um único caractere (p. ex. ',' ';' tab '|')"),
+    "invalid_out_file": ("--invalid-out needs a file: standard output carries the summary",
+                         "--invalid-out precisa de um arquivo: a saída padrão leva o resumo"),
+    "unmatched_out_file": ("--unmatched-out needs a file", "--unmatched-out precisa de um arquivo"),
+    "option_only": ("{option} applies to {documents} only, not {document}",
+                    "{option} vale apenas para {documents}, não para {document}"),
+    "uf_only": ("--uf and --uf-column apply to {documents} only, not {document}",
+                "--uf e --uf-column valem apenas para {documents}, não para {document}"),
+    "uf_needed": ("{document} needs the issuing state: give either --uf UF or --uf-column NAME",
+                  "{document} precisa do estado emissor: informe --uf UF ou --uf-column NAME"),
+    "municipio_uf_needed": ("municipio needs each name's state: give either --uf UF or --uf-column NAME",
+                            "municipio precisa do estado de cada nome: informe --uf UF ou --uf-column NAME"),
+    "option_needed": ("{document} needs {option}: give {option} {value}",
+                      "{document} precisa de {option}: informe {option} {value}"),
+    "not_generated": ("{document} cannot be generated (generated: {documents})",
+                      "{document} não pode ser gerado (gerados: {documents})"),
+    "cannot_generate": ("cannot generate {document} for {uf}: {reason}",
+                        "não é possível gerar {document} para {uf}: {reason}"),
+    # Reading.
+    "no_such_file": ("no such file: '{path}'", "arquivo inexistente: '{path}'"),
+    "a_directory": ("'{path}' is a directory, not a file", "'{path}' é um diretório, não um arquivo"),
+    "read_denied": ("cannot read '{path}': permission denied", "não é possível ler '{path}': permissão negada"),
+    "unreadable": ("cannot read '{path}' as {format}: {reason}", "não é possível ler '{path}' como {format}: {reason}"),
+    "unknown_format": ("cannot tell the format of '{path}' from its extension "
+                       "(accepted: {accepted}; '-' for CSV on standard input/output)",
+                       "não é possível saber o formato de '{path}' pela extensão "
+                       "(aceitas: {accepted}; '-' para CSV na entrada ou saída padrão)"),
+    "duplicate_column": ("'{path}' has more than one column named '{column}': column names must be unique",
+                         "'{path}' tem mais de uma coluna chamada '{column}': os nomes das colunas devem ser únicos"),
+    "no_column": ("no column '{column}' in '{path}' (columns: {columns})",
+                  "não há coluna '{column}' em '{path}' (colunas: {columns})"),
+    "no_columns": ("none", "nenhuma"),
+    "not_text": ("column '{column}' of '{path}' holds {type}, not text "
+                 "(accepted: string, large_string, string_view, or a category of them)",
+                 "a coluna '{column}' de '{path}' contém {type}, não texto "
+                 "(aceitos: string, large_string, string_view ou uma categoria deles)"),
+    "binary_type": ("binary (bytes, not text)", "binary (bytes, não texto)"),
+    "category_type": ("dictionary<{type}> (a category column)", "dictionary<{type}> (uma coluna de categorias)"),
+    "empty_csv": ("'{path}' is empty: a CSV file needs at least one row",
+                  "'{path}' está vazio: um arquivo CSV precisa de ao menos uma linha"),
+    "bad_byte": ("'{path}' line {line}: byte 0x{byte} is not {encoding}",
+                 "'{path}' linha {line}: o byte 0x{byte} não é {encoding}"),
+    "bad_byte_hint": ("{message} (give the file's encoding, e.g. --encoding latin-1 or cp1252)",
+                      "{message} (informe a codificação do arquivo, p. ex. --encoding latin-1 ou cp1252)"),
+    "empty_jsonl": ("'{path}' is empty (or starts with a blank line): no JSON lines to read",
+                    "'{path}' está vazio (ou começa com uma linha em branco): não há linhas JSON para ler"),
+    "jsonl_not_object": ("'{path}': each JSON line must be an object, not {type}",
+                         "'{path}': cada linha JSON deve ser um objeto, não {type}"),
+    "code_column_taken": ("'{path}' already has a column '{column}': name the codes' column with --code-column",
+                          "'{path}' já tem uma coluna '{column}': dê outro nome à coluna dos códigos com --code-column"),
+    "invalid_row": ("row {row} of '{path}': '{value}' is not a valid {document} (--invalid error; keep or null write it)",
+                    "linha {row} de '{path}': '{value}' não é válido como {document} "
+                    "(--invalid error; keep ou null o escrevem)"),
+    # Writing.
+    "same_as_input": ("'{path}' is the same file as the input '{other}': write the result to another file",
+                      "'{path}' é o mesmo arquivo que a entrada '{other}': escreva o resultado em outro arquivo"),
+    "same_as_output": ("'{path}' is the same file as the output '{other}': write the result to another file",
+                       "'{path}' é o mesmo arquivo que a saída '{other}': escreva o resultado em outro arquivo"),
+    "cannot_write": ("cannot write '{path}': {reason}", "não é possível escrever '{path}': {reason}"),
+    "write_directory": ("cannot write '{path}': it is a directory", "não é possível escrever '{path}': é um diretório"),
+    "write_no_directory": ("cannot write '{path}': no such directory '{directory}'",
+                           "não é possível escrever '{path}': diretório inexistente '{directory}'"),
+    "write_not_utf8": ("cannot write '{path}' as JSON lines: a text value is not valid UTF-8",
+                       "não é possível escrever '{path}' como JSON lines: um texto não é UTF-8 válido"),
+    "write_no_byte": ("cannot write '{path}' in {encoding}: it has no byte for '{character}' "
+                      "(give another --out-encoding, e.g. utf-8)",
+                      "não é possível escrever '{path}' em {encoding}: não há byte para '{character}' "
+                      "(informe outra --out-encoding, p. ex. utf-8)"),
+}
+
+
 # Keys are "<document>.<reason>"; the reasons are the same words across documents, so a
 # caller that knows the failure can name it without its text. The English column holds
 # quiva's texts exactly as its ValueErrors carry them.
@@ -75,6 +177,8 @@ MESSAGES: Mapping[str, Message] = dict([
                         "O dígito verificador do RG é inválido"),
         "uf": ("RG needs the UF that issued it",
                "O RG precisa da UF que o emitiu"),
+        "generation": ("RG generation is not supported for this UF (no verified algorithm)",
+                       "A geração de RG não é suportada para esta UF (não há algoritmo verificado)"),
     }),
     *_document("pis", {
         "length": ("PIS must contain exactly 11 digits",
@@ -219,6 +323,8 @@ MESSAGES: Mapping[str, Message] = dict([
                    "O prefixo da inscrição estadual não é um que esta UF emite"),
         "check_digits": ("IE check digits are invalid",
                          "Os dígitos verificadores da inscrição estadual são inválidos"),
+        "uf": ("IE needs the UF that issued it",
+               "A inscrição estadual precisa da UF que a emitiu"),
     }),
     *_document("brcode", {
         "structure": ("BR Code is not a sequence of ID, length and value elements",
@@ -240,6 +346,13 @@ MESSAGES: Mapping[str, Message] = dict([
         "txid": ("BR Code txid must be 1 to 25 letters and digits, or ***",
                  "O txid do BR Code deve ter de 1 a 25 letras e dígitos, ou ***"),
     }),
+    *_document("pix_key", {
+        "invalid": ("PIX key is not a CPF, a CNPJ, an e-mail, a telephone (+55) or a random key",
+                    "A chave PIX não é um CPF, um CNPJ, um e-mail, um telefone (+55) nem uma chave aleatória"),
+        "kind": ("PIX key is not of a kind accepted here",
+                 "A chave PIX não é de um tipo aceito aqui"),
+    }),
+    *_document("cli", _COMMAND_LINE),
 ])
 
 _KEY_OF_TEXT: Dict[str, str] = {message.en: key for key, message in MESSAGES.items()}

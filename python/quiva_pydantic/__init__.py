@@ -22,7 +22,8 @@ never imports it.
 """
 import functools
 import re
-from typing import Annotated, Any, Callable, Dict, List, Literal, NamedTuple, Optional, Pattern, Tuple, cast
+from typing import (Annotated, Any, Callable, Dict, Iterable, List, Literal, NamedTuple, Optional, Pattern, Tuple,
+                    cast)
 
 from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
 from pydantic.json_schema import JsonSchemaValue
@@ -34,7 +35,8 @@ import quiva_extra
 from quiva_messages import MESSAGES, Lang, lang_of, text, translate
 
 __all__ = ["CPF", "CNPJ", "CEP", "PIS", "CNH", "TituloEleitor", "RENAVAM", "CNS", "Certidao", "Placa", "Telefone",
-           "ProcessoCNJ", "ChaveAcesso", "Boleto", "Document", "Kind", "Output", "set_default_lang"]
+           "ProcessoCNJ", "ChaveAcesso", "Boleto", "Document", "Kind", "Output", "PixKey", "PixKeyConstraints",
+           "PixKeyKind", "set_default_lang"]
 
 Kind = Literal["cpf", "cnpj", "cep", "rg", "pis", "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone",
                "processo", "chave", "boleto", "ie"]
@@ -555,3 +557,164 @@ any lenient form, held as its 44 characters."""
 Boleto = Annotated[str, Document("boleto")]
 """A boleto given as its barcode or its linha digitável, in any lenient form, held as
 its linha digitável's 47 or 48 digits."""
+
+
+PixKeyKind = Literal["cpf", "cnpj", "email", "telefone", "aleatoria"]
+
+
+class _PixShape(NamedTuple):
+    """One kind of PIX key as the DICT holds it."""
+
+    description: str
+    pattern: str
+    example: str
+
+
+_PIX_SHAPES: Dict[str, _PixShape] = {
+    "cpf": _PixShape("a CPF, its 11 digits", r"[0-9]{11}", "12345678909"),
+    "cnpj": _PixShape("a CNPJ, its 14 characters", r"[0-9A-Z]{12}[0-9]{2}", "12ABC34501DE35"),
+    "email": _PixShape("an e-mail address of at most 77 characters, in lower case",
+                       r"[^@A-Z\s]+@[^@A-Z\s]+", "fulano@example.com"),
+    "telefone": _PixShape("a telephone number in E.164: +55, the DDD and the number", r"\+55[0-9]{10,11}",
+                          "+5511987654321"),
+    "aleatoria": _PixShape("a random key, a UUID in lower case",
+                           r"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}",
+                           "123e4567-e89b-12d3-a456-426614174000"),
+}
+
+
+class PixKey(str):
+    """A PIX key as the DICT holds it (a CPF's or CNPJ's bare characters, an e-mail in
+    lower case, a telephone as +55 and its digits, a random key as a lower-case UUID),
+    and its kind:
+
+        class Payment(BaseModel):
+            key: PixKey                    # any written form, held as the DICT holds it
+
+        Payment(key="(11) 98765-4321").key.kind      # 'telefone'
+
+    It is a `str`, so it compares, hashes and serialises as the key's text; `kind` is
+    what quiva_extra.pix_key_kind says of it. Annotated[PixKey, PixKeyConstraints(...)]
+    restricts the kinds, asks for the DICT's exact form or names the messages' language.
+    PixKey(text) normalises and checks a text outside a model (ValueError if refused).
+    """
+
+    __slots__ = ()
+
+    def __new__(cls, key: str) -> "PixKey":
+        normalized = _pix_key(key, strict=False)
+        if normalized is None:
+            raise ValueError(text("pix_key.invalid"))
+        return super().__new__(cls, normalized)
+
+    @property
+    def kind(self) -> PixKeyKind:
+        kind = quiva_extra.pix_key_kind(self)
+        assert kind is not None  # a PixKey holds only a key the DICT's rules take
+        return kind
+
+    def __repr__(self) -> str:
+        return f"PixKey({str(self)!r})"
+
+    @classmethod
+    def __get_pydantic_core_schema__(cls, source_type: Any, handler: GetCoreSchemaHandler) -> core_schema.CoreSchema:
+        return _PIX_DEFAULT.__get_pydantic_core_schema__(source_type, handler)
+
+    @classmethod
+    def __get_pydantic_json_schema__(cls, schema: core_schema.CoreSchema,
+                                     handler: GetJsonSchemaHandler) -> JsonSchemaValue:
+        return _PIX_DEFAULT.__get_pydantic_json_schema__(schema, handler)
+
+
+def _pix_key(raw: str, strict: bool) -> Optional[str]:
+    """The key as the DICT holds it, None for a text its rules refuse."""
+    try:
+        if strict:
+            return raw if quiva_extra.pix_key_is_valid(raw) else None
+        normalized = quiva_extra.pix_key_normalize(raw)
+    except UnicodeEncodeError:  # an unpaired surrogate: no key at all
+        return None
+    return normalized if normalized is not None and quiva_extra.pix_key_kind(normalized) is not None else None
+
+
+class PixKeyConstraints:
+    """Restricts a PixKey field, as pydantic's UrlConstraints does a URL's:
+
+        Annotated[PixKey, PixKeyConstraints(kinds=["cpf", "cnpj"], lang="pt-BR")]
+
+    kinds   the kinds of key the field takes (all five when None): "cpf", "cnpj",
+            "email", "telefone", "aleatoria"; another kind is a `pix_key_kind` error.
+    strict  False (the default): any written form pix_key_normalize reads ("123.456.789-09",
+            "(11) 98765-4321", an e-mail in capitals); True: only the DICT's exact form.
+    lang    the language of its messages, as Document's.
+    """
+
+    __slots__ = ("kinds", "strict", "lang")
+
+    kinds: Tuple[PixKeyKind, ...]
+    strict: bool
+    lang: Optional[Lang]
+
+    def __init__(self, *, kinds: Optional[Iterable[PixKeyKind]] = None, strict: bool = False,
+                 lang: Optional[str] = None) -> None:
+        chosen = tuple(_PIX_SHAPES) if kinds is None else tuple(kinds)
+        unknown = [kind for kind in chosen if kind not in _PIX_SHAPES]
+        if unknown or not chosen:
+            raise ValueError(f"kinds must be some of {', '.join(map(repr, _PIX_SHAPES))}, not {kinds!r}")
+        if not isinstance(strict, bool):  # pyright: ignore[reportUnnecessaryIsInstance]
+            raise TypeError(f"strict must be a bool, not {type(strict).__name__}")
+        self.kinds = cast(Tuple[PixKeyKind, ...], tuple(kind for kind in _PIX_SHAPES if kind in chosen))
+        self.strict = strict
+        self.lang = None if lang is None else lang_of(lang)
+
+    def __repr__(self) -> str:
+        return f"PixKeyConstraints(kinds={list(self.kinds)!r}, strict={self.strict!r}, lang={self.lang!r})"
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, PixKeyConstraints):
+            return NotImplemented
+        return (self.kinds, self.strict, self.lang) == (other.kinds, other.strict, other.lang)
+
+    def __hash__(self) -> int:
+        return hash((self.kinds, self.strict, self.lang))
+
+    def _validate(self, raw: str) -> PixKey:
+        lang = self.lang
+
+        def shown(key: str) -> LiteralString:
+            return _literal(text(key, lang or _default_lang[0]))
+
+        key = _pix_key(raw, self.strict)
+        if key is None:
+            raise PydanticCustomError("pix_key_invalid", shown("pix_key.invalid"))
+        held = str.__new__(PixKey, key)
+        if held.kind not in self.kinds:
+            raise PydanticCustomError("pix_key_kind", shown("pix_key.kind"),
+                                      {"kind": held.kind, "accepted": list(self.kinds)})
+        return held
+
+    def __get_pydantic_core_schema__(self, source_type: Any, handler: GetCoreSchemaHandler) -> core_schema.CoreSchema:
+        if source_type not in (PixKey, str):
+            raise TypeError(f"{self!r} marks PixKey and str fields only, not {source_type!r}")
+        # Pydantic's own str schema first: a value that is not a string gets its usual
+        # string_type error.
+        return core_schema.no_info_after_validator_function(self._validate, core_schema.str_schema())
+
+    def __get_pydantic_json_schema__(self, schema: core_schema.CoreSchema,
+                                     handler: GetJsonSchemaHandler) -> JsonSchemaValue:
+        json_schema = handler.resolve_ref_schema(handler(schema))
+        shapes = [_PIX_SHAPES[kind] for kind in self.kinds]
+        taken = ("held as the DICT holds it" if self.strict
+                 else "any written form taken and held as the DICT holds it")
+        json_schema.update(
+            format="pix-key",
+            description=f"A PIX key ({taken}): " + "; or ".join(
+                f"{kind}, {shape.description}" for kind, shape in zip(self.kinds, shapes)),
+            examples=[shape.example for shape in shapes],
+        )
+        if self.strict or handler.mode == "serialization":
+            json_schema["pattern"] = "^(?:" + "|".join(shape.pattern for shape in shapes) + ")$"
+        return json_schema
+
+
+_PIX_DEFAULT = PixKeyConstraints()

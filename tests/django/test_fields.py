@@ -24,8 +24,8 @@ def test_every_document_has_its_classes_and_filter():
 
 
 def test_saved_in_any_form_is_stored_canonical(customer):
-    stored = Customer.objects.values_list("cpf", "cnpj", "cep", "rg").get()
-    assert stored == ("12345678909", "12ABC34501DE35", "01310100", "24681357X")
+    stored = Customer.objects.values_list("cpf", "cnpj", "cep", "rg", "ie").get()
+    assert stored == ("12345678909", "12ABC34501DE35", "01310100", "24681357X", "110042490114")
 
 
 @pytest.mark.parametrize("lookup, value", [
@@ -35,7 +35,11 @@ def test_saved_in_any_form_is_stored_canonical(customer):
     ("cnpj", "12.abc.345/01de-35"),
     ("cep", "01310-100"),
     ("rg", "24.681.357-X"),
-], ids=["cpf-formatted", "cpf-spaced", "cpf-in", "cnpj-lower-case", "cep", "rg-of-row-state"])
+    ("rg", "24681357x"),
+    ("ie", "110.042.490.114"),
+    ("ie__in", ["110.042.490.114", "86.663.46-5"]),
+], ids=["cpf-formatted", "cpf-spaced", "cpf-in", "cnpj-lower-case", "cep", "rg-of-row-state", "rg-lower-case",
+        "ie-of-row-state", "ie-in"])
 def test_lookup_normalises_what_was_typed(customer, lookup, value):
     assert list(Customer.objects.filter(**{lookup: value})) == [customer]
 
@@ -55,8 +59,11 @@ def test_full_clean_makes_the_values_canonical():
     ({"cep": "0131"}, "cep", "length", "CEP must contain exactly 8 digits"),
     ({"uf": "SP", "rg": "24.681.357-1"}, "rg", "check_digit", "RG check digit is invalid"),
     ({"uf": "", "rg": "12345678"}, "rg", "uf", "RG needs the UF that issued it"),
+    ({"uf": "SP", "ie": "110.042.490.115"}, "ie", "check_digits", "IE check digits are invalid"),
+    ({"uf": "SP", "ie": "1100424901"}, "ie", "length", "IE length is not accepted for this UF"),
+    ({"uf": "XX", "ie": "110042490114"}, "ie", "uf", "IE needs the UF that issued it"),
 ], ids=["cpf-check-digits", "cpf-repeated", "cpf-short", "cnpj-check-digits", "cep-short",
-        "rg-check-digit", "rg-without-uf"])
+        "rg-check-digit", "rg-without-uf", "ie-check-digits", "ie-short", "ie-unknown-uf"])
 def test_full_clean_names_the_failure(values, field, reason, text):
     row = Customer(name="Bia", **{"cpf": "12345678909", **values})
     with pytest.raises(ValidationError) as caught:
@@ -65,14 +72,34 @@ def test_full_clean_names_the_failure(values, field, reason, text):
     assert (error.code, error.params["reason"], error.messages) == (f"{field}_invalid", reason, [text])
 
 
-def test_rg_takes_each_rows_state():
+@pytest.mark.parametrize("field, typed, stored, refused_in_sp", [
     # A body of eight digits is no SP RG (SP's has nine places) but is one in RJ.
-    Customer(name="Rio", cpf="12345678909", uf="RJ", rg="12.345.678").full_clean()
-    with pytest.raises(ValidationError, match="RG length is outside"):
-        Customer(name="São Paulo", cpf="12345678909", uf="SP", rg="12.345.678").full_clean()
+    ("rg", "12.345.678", "12345678", "RG length is outside the accepted range for this UF"),
+    ("ie", "86.663.46-5", "86663465", "IE length is not accepted for this UF"),
+], ids=["rg", "ie"])
+def test_each_row_under_its_own_state(field, typed, stored, refused_in_sp):
+    row = Customer(name="Rio", cpf="12345678909", uf="RJ", **{field: typed})
+    row.full_clean()
+    row.save()
+    assert Customer.objects.values_list(field, flat=True).get() == stored
+    with pytest.raises(ValidationError) as caught:
+        Customer(name="São Paulo", cpf="98765432100", uf="SP", **{field: typed}).full_clean()
+    assert caught.value.message_dict == {field: [refused_in_sp]}
 
 
-@pytest.mark.parametrize("kind", [kind for kind in DOCUMENTS if quiva_extra.__name__ == DOCUMENTS[kind].module.__name__])
+def test_a_field_under_one_state():
+    row = Records(rg_sp="24.681.357-x", ie_sp="P-01100424.3/002")
+    row.full_clean()
+    row.save()
+    assert (row.rg_sp, row.ie_sp) == ("24681357X", "P011004243002")
+    assert Records.objects.filter(ie_sp="p 01100424 3 002").get() == row
+    with pytest.raises(ValidationError) as caught:
+        Records(ie_sp="86.663.46-5").full_clean()
+    assert caught.value.message_dict == {"ie_sp": ["IE length is not accepted for this UF"]}
+
+
+@pytest.mark.parametrize("kind", [kind for kind, document in DOCUMENTS.items()
+                                  if document.module is quiva_extra and not document.by_state])
 def test_each_further_document_stores_its_canonical_form(kind):
     document = DOCUMENTS[kind]
     # A boleto is issued by its bank, never drawn: a bill of FEBRABAN's form stands in.
@@ -88,6 +115,16 @@ def test_each_further_document_stores_its_canonical_form(kind):
     assert Records.objects.filter(**{kind: formatted}).get() == row
 
 
+def test_every_states_inscricao_estadual_fits_the_column_and_the_input():
+    document = DOCUMENTS["ie"]
+    for shape in getattr(quiva_extra, "_ie_shapes")():
+        bare = sum(char == "#" or char.isalpha() for char in shape["mask"])
+        assert bare <= document.bare_length and len(shape["mask"]) <= document.formatted_length, shape
+        example = quiva_extra.ie_generate(shape["uf"])
+        assert len(example) <= document.bare_length
+        assert len(quiva_extra.ie_format(example, shape["uf"])) <= document.formatted_length
+
+
 def test_telefone_drops_the_country_code_and_renavam_is_padded():
     row = Records(telefone="+55 (11) 98765-4321", renavam="123456789")
     row.full_clean()
@@ -97,7 +134,9 @@ def test_telefone_drops_the_country_code_and_renavam_is_padded():
 @pytest.mark.parametrize("field", [
     fields.CPFField(unique=True), fields.CNPJField(max_length=20), fields.RGField(uf=quiva.State.SP),
     fields.RGField(uf_field="uf", blank=True), fields.TelefoneField(null=True, verbose_name="fone"),
-], ids=["cpf", "cnpj-own-length", "rg-state", "rg-state-field", "telefone"])
+    fields.IEField(uf="SP"), fields.IEField(uf=quiva.State.MG, max_length=20), fields.IEField(uf_field="uf"),
+], ids=["cpf", "cnpj-own-length", "rg-state", "rg-state-field", "telefone", "ie-state", "ie-state-own-length",
+        "ie-state-field"])
 def test_deconstruct_rebuilds_the_field(field):
     field.set_attributes_from_name("document")
     name, path, args, kwargs = field.deconstruct()
@@ -108,8 +147,19 @@ def test_deconstruct_rebuilds_the_field(field):
     assert isinstance(rebuilt, models.CharField)
 
 
-def test_rg_field_needs_its_state():
+@pytest.mark.parametrize("field", [fields.RGField, fields.IEField], ids=["rg", "ie"])
+def test_a_field_under_a_states_rules_needs_its_state(field):
     with pytest.raises(TypeError, match="uf or uf_field|either uf"):
-        fields.RGField()
+        field()
+    with pytest.raises(TypeError, match="either uf"):
+        field(uf="SP", uf_field="uf")
     with pytest.raises(ValueError, match="abbreviation"):
-        fields.RGField(uf="XX")
+        field(uf="XX")
+    assert field(uf=quiva.State.SP).deconstruct()[3] == {"uf": "SP"}
+    assert field(uf=" sp ").deconstruct()[3] == {"uf": "SP"}
+    assert field(uf_field="estado").deconstruct()[3] == {"uf_field": "estado"}
+
+
+def test_a_document_of_every_state_takes_no_uf():
+    with pytest.raises(TypeError, match="CPFField takes no uf"):
+        fields.CPFField(uf="SP")

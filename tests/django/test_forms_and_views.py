@@ -1,6 +1,7 @@
 """Forms through the test client, the REST framework endpoint and the admin's list page."""
 import pytest
 from django.contrib.auth.models import User
+from django.core.exceptions import ValidationError
 from django.test import override_settings
 from django.utils import translation
 from django.utils.translation import gettext
@@ -27,27 +28,33 @@ def test_a_stored_value_renders_formatted(customer):
 
 def test_form_post_stores_the_canonical_form_and_the_page_shows_it_formatted(client):
     answer = client.post("/customers/new/", {"name": "Ana", "cpf": "123.456.789-09", "cnpj": "12.abc.345/01de-35",
-                                             "cep": "01310-100", "uf": "SP", "rg": "24.681.357-x"})
+                                             "cep": "01310-100", "uf": "SP", "rg": "24.681.357-x",
+                                             "ie": "p-01100424.3/002"})
     assert answer.status_code == 302
     saved = Customer.objects.get()
-    assert (saved.cpf, saved.cnpj, saved.rg) == ("12345678909", "12ABC34501DE35", "24681357X")
+    assert (saved.cpf, saved.cnpj, saved.rg, saved.ie) == ("12345678909", "12ABC34501DE35", "24681357X",
+                                                           "P011004243002")
     page = client.get(answer["Location"]).content.decode()
     for shown in ('id="cpf">123.456.789-09<', 'id="masked">123.***.***-09<', 'id="cnpj">12.ABC.345/01DE-35<',
-                  'id="cep">01310-100<', 'id="rg">24.681.357-X<'):
+                  'id="cep">01310-100<', 'id="rg">24.681.357-X<', 'id="ie">P-01100424.3/002<'):
         assert shown in page
 
 
-@pytest.mark.parametrize("language, text", [
-    ("en", "CPF check digits are invalid"),
-    ("pt-br", "Os dígitos verificadores do CPF são inválidos"),
-], ids=["en", "pt-br"])
-def test_form_post_shows_quivas_reason_in_the_visitors_language(client, language, text):
-    answer = client.post("/customers/new/", {"name": "Ana", "cpf": "123.456.789-00"},
-                         HTTP_ACCEPT_LANGUAGE=language)
+@pytest.mark.parametrize("language, posted, text", [
+    ("en", {"cpf": "123.456.789-00"}, "CPF check digits are invalid"),
+    ("pt-br", {"cpf": "123.456.789-00"}, "Os dígitos verificadores do CPF são inválidos"),
+    ("en", {"uf": "SP", "ie": "110.042.490.115"}, "IE check digits are invalid"),
+    ("pt-br", {"uf": "SP", "ie": "110.042.490.115"}, "Os dígitos verificadores da inscrição estadual são inválidos"),
+    ("pt-br", {"ie": "110.042.490.115"}, "A inscrição estadual precisa da UF que a emitiu"),
+], ids=["en", "pt-br", "ie-en", "ie-pt-br", "ie-without-uf-pt-br"])
+def test_form_post_shows_quivas_reason_in_the_visitors_language(client, language, posted, text):
+    posted = {"name": "Ana", "cpf": "12345678909", **posted}
+    answer = client.post("/customers/new/", posted, HTTP_ACCEPT_LANGUAGE=language)
     assert answer.status_code == 200
     page = answer.content.decode()
     assert text in page
-    assert 'value="123.456.789-00"' in page  # what was typed comes back as it was
+    refused = "ie" if "ie" in posted else "cpf"
+    assert f'value="{posted[refused]}"' in page  # what was typed comes back as it was
     assert not Customer.objects.exists()
 
 
@@ -58,6 +65,7 @@ REFUSED = {
     "cnpj": ["12.ABC.345/01DE-00", "1234"],
     "cep": ["0131", "0131-010x"],
     "rg": ["24.681.357-1", "1234"],
+    "ie": ["110.042.490.115", "1100424901"],
     "pis": ["68969683189", "111.11111.11-1", "1"],
     "cnh": ["62505255861", "11111111111", "1"],
     "titulo": ["612883210133", "0000 0000 2900", "1"],
@@ -93,38 +101,96 @@ def test_every_form_error_renders_in_portuguese():
     assert len(seen) > 2 * len(REFUSED)
 
 
-def test_the_catalogue_holds_every_message():
+def test_the_catalogue_holds_every_message_but_the_command_lines():
+    django_messages = {key: message for key, message in MESSAGES.items() if not key.startswith("cli.")}
     with translation.override("pt-br"):
-        assert {key: gettext(message.en) for key, message in MESSAGES.items()} == {
-            key: message.pt_br for key, message in MESSAGES.items()}
+        assert {key: gettext(message.en) for key, message in django_messages.items()} == {
+            key: message.pt_br for key, message in django_messages.items()}
+        assert gettext(MESSAGES["cli.valid"].en) == MESSAGES["cli.valid"].en
 
 
 def test_api_takes_any_form_and_answers_bare_and_masked(client):
     answer = client.post("/api/customers/", {"name": "Ana", "cpf": "123.456.789-09", "cnpj": "12.abc.345/01de-35",
-                                             "cep": "01310-100", "uf": "SP", "rg": "24.681.357-x"},
+                                             "cep": "01310-100", "uf": "SP", "rg": "24.681.357-x",
+                                             "ie": "110.042.490.114"},
                          content_type="application/json")
     assert answer.status_code == 201, answer.content
     body = answer.json()
-    assert (body["cpf"], body["cnpj"], body["cep"], body["cpf_shown"]) == (
-        "12345678909", "12ABC34501DE35", "01310100", "123.***.***-09")
-    assert Customer.objects.get().rg == "24681357X"
+    assert (body["cpf"], body["cnpj"], body["cep"], body["cpf_shown"], body["rg"], body["ie"]) == (
+        "12345678909", "12ABC34501DE35", "01310100", "123.***.***-09", "24681357X", "110042490114")
+    assert Customer.objects.values_list("rg", "ie").get() == ("24681357X", "110042490114")
     assert client.get("/api/customers/").json()[0]["cpf"] == "12345678909"
 
 
-@pytest.mark.parametrize("language, text", [
-    ("en", "CNPJ check digits are invalid"),
-    ("pt-br", "Os dígitos verificadores do CNPJ são inválidos"),
-], ids=["en", "pt-br"])
-def test_api_refuses_with_quivas_reason_and_code(client, language, text):
+@pytest.mark.parametrize("language, posted, errors", [
+    ("en", {"cnpj": "12.ABC.345/01DE-00"}, {"cnpj": ["CNPJ check digits are invalid"]}),
+    ("pt-br", {"cnpj": "12.ABC.345/01DE-00"}, {"cnpj": ["Os dígitos verificadores do CNPJ são inválidos"]}),
+    ("en", {"uf": "SP", "ie": "110.042.490.115", "rg": "24.681.357-1"},
+     {"ie": ["IE check digits are invalid"], "rg": ["RG check digit is invalid"]}),
+    ("pt-br", {"uf": "RJ", "ie": "110.042.490.114"},
+     {"ie": ["O tamanho da inscrição estadual não é aceito para esta UF"]}),
+    ("en", {"ie": "110.042.490.114"}, {"ie": ["IE needs the UF that issued it"]}),
+], ids=["en", "pt-br", "state-field-en", "state-field-pt-br", "state-field-without-uf"])
+def test_api_refuses_with_quivas_reason_and_code(client, language, posted, errors):
     from shop.views import CustomerSerializer
 
-    answer = client.post("/api/customers/", {"name": "Ana", "cpf": "12345678909", "cnpj": "12.ABC.345/01DE-00"},
+    answer = client.post("/api/customers/", {"name": "Ana", "cpf": "12345678909", **posted},
                          content_type="application/json", HTTP_ACCEPT_LANGUAGE=language)
     assert answer.status_code == 400
-    assert answer.json() == {"cnpj": [text]}
+    assert answer.json() == errors
     serializer = CustomerSerializer(data={"name": "Ana", "cpf": "123", "cnpj": ""})
     assert not serializer.is_valid()
     assert serializer.errors["cpf"][0].code == "cpf_invalid"
+
+
+def test_a_plain_serializer_checks_a_state_field_document_through_the_mixin():
+    from rest_framework import serializers as drf
+
+    from quiva_django.serializers import DocumentSerializerMixin, IEField
+
+    class Supplier(DocumentSerializerMixin, drf.Serializer):
+        uf = drf.CharField(max_length=2)
+        ie = IEField(uf_field="uf", output="formatted")
+
+    taken = Supplier(data={"uf": "RJ", "ie": "86 663 46 5"})
+    assert taken.is_valid(), taken.errors
+    assert (taken.validated_data["ie"], taken.data["ie"]) == ("86663465", "86.663.46-5")
+    refused = Supplier(data={"uf": "SP", "ie": "86.663.46-5"})
+    assert not refused.is_valid()
+    assert refused.errors == {"ie": ["IE length is not accepted for this UF"]}
+    assert refused.errors["ie"][0].code == "ie_invalid"
+
+    class Unchecked(drf.Serializer):
+        uf = drf.CharField(max_length=2)
+        ie = IEField(uf_field="uf")
+
+    with pytest.raises(TypeError, match="Unchecked needs DocumentSerializerMixin"):
+        Unchecked(data={}).fields
+
+
+# Texts longer than the column whose reason is quiva's, not the column's length.
+OVER_LONG = [
+    ({"cpf": "123.456.789-0912"}, "cpf", "CPF must contain exactly 11 digits"),
+    ({"uf": "SP", "rg": "24.681.357-1234"}, "rg", "RG length is outside the accepted range for this UF"),
+    ({"uf": "SP", "ie": "110.042.490.115"}, "ie", "IE check digits are invalid"),
+]
+
+
+@pytest.mark.parametrize("values, field, text", OVER_LONG, ids=[row[1] for row in OVER_LONG])
+@pytest.mark.parametrize("through", ["full_clean", "form", "api"])
+def test_an_over_long_text_gets_quivas_reason_not_the_columns_length(client, through, values, field, text):
+    posted = {"name": "Ana", "cpf": "12345678909", **values}
+    if through == "full_clean":
+        with pytest.raises(ValidationError) as caught:
+            Customer(**posted).full_clean()
+        errors = caught.value.message_dict
+    elif through == "form":
+        errors = CustomerForm(posted).errors
+    else:
+        answer = client.post("/api/customers/", posted, content_type="application/json")
+        assert answer.status_code == 400
+        errors = answer.json()
+    assert errors == {field: [text]}
 
 
 @pytest.fixture
@@ -134,8 +200,9 @@ def admin_client(client, db):
     return client
 
 
-@pytest.mark.parametrize("typed", ["123.456.789-09", "12345678909", "456.789", "12.ABC.345/01de"],
-                         ids=["formatted", "bare", "part", "cnpj-part-lower-case"])
+@pytest.mark.parametrize("typed", ["123.456.789-09", "12345678909", "456.789", "12.ABC.345/01de", "110.042.490.114",
+                                   "042.490"],
+                         ids=["formatted", "bare", "part", "cnpj-part-lower-case", "ie-formatted", "ie-part"])
 def test_admin_search_finds_any_typed_form(admin_client, customer, typed):
     Customer.objects.create(name="Outro", cpf=quiva.cpf_generate())
     page = admin_client.get("/admin/shop/customer/", {"q": typed}).content.decode()
@@ -150,3 +217,5 @@ def test_admin_list_masks_by_setting(admin_client, customer, masked, shown, hidd
     with override_settings(QUIVA_ADMIN_MASKED=masked):
         page = admin_client.get("/admin/shop/customer/").content.decode()
     assert shown in page and hidden not in page
+    # The inscrição estadual under the row's own state.
+    assert ("11*.***.***.*14" if masked else "110.042.490.114") in page

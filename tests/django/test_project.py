@@ -1,4 +1,8 @@
-"""The project's own commands, each in a process of its own, as a deployment runs them."""
+"""The project's own commands, each in a process of its own, as a deployment runs them.
+
+What they check (the migrations the fields write, the catalogue) belongs to the Django
+release, not the Python: tools/run-django runs them under one Python per release line
+and sets QUIVA_DJANGO_COMMANDS_RUN=1 for the others."""
 import os
 import subprocess
 import sys
@@ -6,6 +10,9 @@ import sys
 import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+pytestmark = pytest.mark.skipif(os.environ.get("QUIVA_DJANGO_COMMANDS_RUN") == "1",
+                                reason="run under this Django release line's first Python")
 
 
 def manage(*args):

@@ -13,6 +13,7 @@ def read(customer: Customer, records: Records) -> None:
     assert_type(customer.cpf, str)
     assert_type(customer.cnpj, str)
     assert_type(customer.rg, str)
+    assert_type(customer.ie, str)
     assert_type(records.placa, str)
 
 

@@ -12,12 +12,25 @@ import sys
 import pytest
 
 # QUIVA_ENGINES=1 collects every engine's tests; a list such as QUIVA_ENGINES=cli collects
-# those engines' only (the fast loop takes the command line's, not the clusters').
+# those engines' only, each engine's files being test_<engine>.py and test_<engine>_*.py
+# (the fast loop takes the command line's, not the clusters').
 _engines = os.environ.get("QUIVA_ENGINES", "")
 if _engines != "1":
-    _wanted = {f"test_{name}.py" for name in _engines.split(",") if name}
+    _wanted = [name for name in _engines.split(",") if name]
     collect_ignore = [name for name in os.listdir(os.path.dirname(os.path.abspath(__file__)))
-                      if name.startswith("test_") and name.endswith(".py") and name not in _wanted]
+                      if name.startswith("test_") and name.endswith(".py")
+                      and not any(name == f"test_{engine}.py" or name.startswith(f"test_{engine}_")
+                                  for engine in _wanted)]
+
+
+@pytest.fixture
+def english(monkeypatch):
+    """An environment whose locale names no language of its own, so that the command
+    line speaks English whatever the locale of the person running the tests (its
+    subprocesses inherit it)."""
+    for name in ("LC_ALL", "LC_MESSAGES"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("LANG", "C.UTF-8")
 
 
 @pytest.fixture(scope="session")

@@ -1,4 +1,7 @@
-"""The quiva command line, run for real in a subprocess on files written here."""
+"""The quiva command line on files written here, in-process through click's CliRunner;
+what is about the process itself (signals, a terminal, pipes, standard input redirected
+from a file, threads at exit, peak memory) runs the real command in a subprocess.
+"""
 
 import json
 import os
@@ -8,6 +11,7 @@ import select
 import signal
 import subprocess
 import sys
+from typing import NamedTuple
 
 import pytest
 
@@ -16,8 +20,13 @@ import quiva
 pa = pytest.importorskip("pyarrow")
 pq = pytest.importorskip("pyarrow.parquet")
 pa_csv = pytest.importorskip("pyarrow.csv")
+pytest.importorskip("click")
+
+from quiva_cli.main import cli  # noqa: E402
+from support import cli_runner  # noqa: E402
 
 COMMAND = [sys.executable, "-m", "quiva_cli"]
+pytestmark = pytest.mark.usefixtures("english")
 
 # name, cpf, note: two valid (bare and formatted), one wrong check digit, one messy but
 # valid under the lenient rule only, one null, one text with a comma in another column.
@@ -31,9 +40,25 @@ ROWS = [
 LENIENT = {"rows": 5, "valid": 3, "invalid": 1, "null": 1}
 
 
-def run(*args, stdin=None, cwd=None):
+class Ran(NamedTuple):
+    """What a run left: its exit status, standard output and standard error (as bytes),
+    named as subprocess names them, so that a test reads the same either way."""
+
+    returncode: int
+    stdout: bytes
+    stderr: bytes
+
+
+def run(*args, stdin=None):
+    """The command, run in this process through click's CliRunner."""
+    result = cli_runner().invoke(cli, [str(a) for a in args], input=stdin, catch_exceptions=False)
+    return Ran(result.exit_code, result.stdout_bytes, result.stderr_bytes)
+
+
+def run_process(*args, stdin=None):
+    """The real command in a subprocess, for what is about the process itself."""
     return subprocess.run(
-        [*COMMAND, *map(str, args)], input=stdin, capture_output=True, cwd=cwd, timeout=600
+        [*COMMAND, *map(str, args)], input=stdin, capture_output=True, timeout=600
     )
 
 
@@ -155,14 +180,14 @@ def test_every_run_exits_cleanly(tmp_path):
     # interpreter when it shuts down (that aborted one run in ten).
     sources = [write(tmp_path / "p.csv", ROWS), write(tmp_path / "p.jsonl", ROWS)]
     for attempt in range(24):
-        done = run("check", "cpf", sources[attempt % 2], "-c", "cpf")
+        done = run_process("check", "cpf", sources[attempt % 2], "-c", "cpf")
         assert (done.returncode, done.stderr) == (0, b""), attempt
 
 
-@pytest.mark.parametrize("kind, column, value", [("cnpj", "cnpj", "11.222.333/0001-81"), ("cep", "cep", "01310-100")])
-def test_check_other_kinds(tmp_path, kind, column, value):
+@pytest.mark.parametrize("document, column, value", [("cnpj", "cnpj", "11.222.333/0001-81"), ("cep", "cep", "01310-100")])
+def test_check_other_documents(tmp_path, document, column, value):
     source = write(tmp_path / "d.jsonl", [{column: value}, {column: "nope"}, {column: None}])
-    done = run("check", kind, source, "-c", column)
+    done = run("check", document, source, "-c", column)
     assert summary(done.stdout) == {"rows": 3, "valid": 1, "invalid": 1, "null": 1}
 
 
@@ -236,7 +261,7 @@ def test_format_to_standard_output_quotes_only_what_needs_it(tmp_path):
 
 
 @pytest.mark.parametrize(
-    "kind, options, valid",
+    "document, options, valid",
     [
         ("cpf", [], quiva.cpf_is_valid),
         ("cnpj", ["--cnpj-kind", "alphanumeric"], quiva.cnpj_is_valid),
@@ -245,11 +270,11 @@ def test_format_to_standard_output_quotes_only_what_needs_it(tmp_path):
     ],
     ids=["cpf", "cnpj-alphanumeric", "cep", "rg"],
 )
-def test_generate_to_standard_output(kind, options, valid):
-    done = run("generate", kind, "-n", 50, *options)
+def test_generate_to_standard_output(document, options, valid):
+    done = run("generate", document, "-n", 50, *options)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.decode().splitlines()
-    assert lines[0] == kind and len(lines) == 51
+    assert lines[0] == document and len(lines) == 51
     assert all(valid(v) for v in lines[1:])
 
 
@@ -287,6 +312,8 @@ MISTAKES = [
     (["generate", "cpf", "-n", "-3"], "-3 is not in the range x>=0"),
     (["generate", "rg", "-n", "3"], "give --uf UF"),
     (["generate", "rg", "-n", "3", "--uf", "AC"], "not supported for this UF"),
+    (["generate", "boleto", "-n", "2"], "boleto cannot be generated"),
+    (["generate", "ie", "-n", "2"], "ie needs --uf"),
     (["wobble"], "No such command 'wobble'"),
 ]
 
@@ -325,9 +352,12 @@ def test_no_command_is_a_mistake_answered_with_the_help():
     assert b"Usage: quiva" in done.stderr and b"Traceback" not in done.stderr
 
 
-def test_help_and_a_closed_pipe_exit_0():
+def test_help_exits_0():
     done = run("check", "--help")
     assert done.returncode == 0 and b"--invalid-out" in done.stdout
+
+
+def test_a_closed_pipe_exits_0():
     # `quiva generate ... | head`: the reader goes away early; that is not a failure.
     process = subprocess.Popen(
         [*COMMAND, "generate", "cpf", "-n", "3000000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE
@@ -462,7 +492,6 @@ SAME_FILE = [
     ("symlink", lambda src, d: _link(d / "alias.csv", src), ["format", "cpf", "{src}", "-c", "cpf", "-o", "{out}"]),
     ("hard-link", lambda src, d: _hard_link(d / "hard.csv", src),
      ["check", "cpf", "{src}", "-c", "cpf", "--invalid-out", "{out}"]),
-    ("standard-input", lambda src, d: src, ["format", "cpf", "-", "-c", "cpf", "-o", "{out}"]),
 ]
 
 
@@ -477,14 +506,27 @@ def _hard_link(link, target):
 
 
 @pytest.mark.parametrize("make, args", [c[1:] for c in SAME_FILE], ids=[c[0] for c in SAME_FILE])
-def test_an_output_that_is_an_input_is_refused(tmp_path, make, args):
+def test_an_output_that_is_an_input_is_refused(tmp_path, monkeypatch, make, args):
     source = write(tmp_path / "people.csv", ROWS)
     out = make(source, tmp_path)
     before = _tree(tmp_path)
-    # Run from the directory of the files, for the "./" spelling.
+    monkeypatch.chdir(tmp_path)  # for the "./" spelling
+    done = run(*(a.format(src=source, out=out) for a in args))
+    err = done.stderr.decode()
+    assert done.returncode == 2, err
+    assert "same file as the input" in err and err.count("\n") == 1
+    assert _tree(tmp_path) == before
+
+
+def test_an_output_that_is_standard_input_redirected_from_it_is_refused(tmp_path):
+    # `quiva format cpf - ... -o people.csv < people.csv`: the process's own standard
+    # input is the file.
+    source = write(tmp_path / "people.csv", ROWS)
+    before = _tree(tmp_path)
+    # Run from the directory of the files, as the shell line would be.
     path = [os.path.abspath(p) for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]
     with open(source, "rb") as stdin:
-        done = subprocess.run([*COMMAND, *(a.format(src=source, out=out) for a in args)],
+        done = subprocess.run([*COMMAND, "format", "cpf", "-", "-c", "cpf", "-o", str(source)],
                               stdin=stdin, capture_output=True, cwd=tmp_path, timeout=600,
                               env={**os.environ, "PYTHONPATH": os.pathsep.join(path)})
     err = done.stderr.decode()
@@ -560,8 +602,11 @@ def test_output_modes(tmp_path, existing, umask, mode):
     if existing is not None:
         out.write_text("old\n")
         out.chmod(existing)
-    done = subprocess.run([*COMMAND, "format", "cpf", str(source), "-c", "cpf", "-o", str(out)],
-                          capture_output=True, timeout=600, preexec_fn=lambda: os.umask(umask))
+    previous = os.umask(umask)
+    try:
+        done = run("format", "cpf", source, "-c", "cpf", "-o", out)
+    finally:
+        os.umask(previous)
     assert done.returncode == 0, done.stderr
     assert oct(out.stat().st_mode & 0o7777) == oct(mode)
 
@@ -588,6 +633,31 @@ def test_a_signal_leaves_no_part_file(tmp_path, signum, status):
     process.stdin.close()
     assert list(tmp_path.iterdir()) == []
     assert b"Traceback" not in process.stderr.read()
+
+
+STOPPED_IN_A_CALLBACK = """
+import importlib, os, signal, time, weakref
+main = importlib.import_module("quiva_cli.main")
+class Thing: pass
+def callback(_):
+    os.kill(os.getpid(), signal.SIGTERM)
+    for _ in range(100_000): pass  # the handler runs here, where raising is impossible
+try:
+    with main._stopped_cleanly():
+        thing = Thing(); ref = weakref.ref(thing, callback); del thing
+        time.sleep(0.5)
+        print("went on")
+except main._Stopped as stop:
+    print("stopped", stop.signum == signal.SIGTERM)
+"""
+
+
+def test_a_stop_that_lands_in_a_callback_is_not_lost():
+    # An import can run weakref callbacks; a stop raised in one is dropped by Python, and
+    # the run went on with the stop signals ignored, waiting for input no one would send.
+    done = subprocess.run([sys.executable, "-c", STOPPED_IN_A_CALLBACK], capture_output=True, text=True,
+                          timeout=60, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert (done.stdout, done.stderr) == ("stopped True\n", "")
 
 
 # --- One rule for "no value" ------------------------------------------------------------
@@ -687,7 +757,7 @@ def test_a_full_disk_never_aborts_the_process(tmp_path):
     write(source, [ROWS[i % len(ROWS)] for i in range(20_000)])
     (tmp_path / "full.csv").symlink_to("/dev/full")
     for _ in range(40):
-        done = run("format", "cpf", source, "-c", "cpf", "-o", tmp_path / "full.csv")
+        done = run_process("format", "cpf", source, "-c", "cpf", "-o", tmp_path / "full.csv")
         assert done.returncode == 2, done.stderr.decode()
 
 
@@ -738,35 +808,28 @@ def test_markup_in_names_is_printed_as_it_is(tmp_path, where):
     assert invalid.read_text() == f"{column}\n1\n"
 
 
-# quiva_extra's documents are kinds because the column table has their rows: each is
-# generated, checked and formatted through the real command.
-EXTRA_KINDS = [kind for kind in ("pis", "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone", "processo",
-                                 "chave", "ie")]
+# quiva_extra's documents are the command line's because the column table has their
+# rows: each is generated, checked and formatted through the command.
+EXTRA_DOCUMENTS = ["pis", "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone", "processo", "chave", "ie"]
 
 
-@pytest.mark.parametrize("kind", EXTRA_KINDS)
-def test_extra_kinds_generate_check_and_format(tmp_path, kind):
+@pytest.mark.parametrize("document", EXTRA_DOCUMENTS)
+def test_extra_documents_generate_check_and_format(tmp_path, document):
     quiva_extra = pytest.importorskip("quiva_extra")
-    uf = ["--uf", "SP"] if kind == "ie" else []
+    uf = ["--uf", "SP"] if document == "ie" else []
     generated = tmp_path / "generated.csv"
-    done = run("generate", kind, "-n", 20, "-o", generated, *uf)
+    done = run("generate", document, "-n", 20, "-o", generated, *uf)
     assert done.returncode == 0, done.stderr
-    values = [row[kind] for row in read(generated)]
+    values = [row[document] for row in read(generated)]
     rows = [{"doc": v} for v in values] + [{"doc": "nope"}, {"doc": None}]
     source = write(tmp_path / "in.jsonl", rows)
-    done = run("check", kind, source, "-c", "doc", *uf)
+    done = run("check", document, source, "-c", "doc", *uf)
     assert done.returncode == 0, done.stderr
     assert summary(done.stdout) == {"rows": 22, "valid": 20, "invalid": 1, "null": 1}
     out = tmp_path / "out.csv"
-    done = run("format", kind, source, "-c", "doc", "-o", out, *uf)
+    done = run("format", document, source, "-c", "doc", "-o", out, *uf)
     assert done.returncode == 0, done.stderr
-    extra = ("SP",) if kind == "ie" else ()
-    want = [getattr(quiva_extra, f"{kind}_format")(v, *extra) for v in values]
+    extra = ("SP",) if document == "ie" else ()
+    want = [getattr(quiva_extra, f"{document}_format")(v, *extra) for v in values]
     assert [row["doc"] for row in read(out)][:20] == want
 
-
-def test_a_kind_without_a_generator_is_a_mistake():
-    done = run("generate", "boleto", "-n", 2)
-    assert done.returncode == 2 and b"boleto cannot be generated" in done.stderr
-    done = run("generate", "ie", "-n", 2)
-    assert done.returncode == 2 and b"ie needs --uf" in done.stderr

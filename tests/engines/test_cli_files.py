@@ -17,18 +17,19 @@ import quiva
 
 pa = pytest.importorskip("pyarrow")
 pq = pytest.importorskip("pyarrow.parquet")
-click_testing = pytest.importorskip("click.testing")
+pytest.importorskip("click")
 
 from quiva_cli.main import cli  # noqa: E402
+from support import cli_runner  # noqa: E402
+
+pytestmark = pytest.mark.usefixtures("english")
 
 VALID = "52998224725"
 WRONG = "52998224726"
 
 
 def quiva_run(*args, stdin=None):
-    runner = click_testing.CliRunner()
-    result = runner.invoke(cli, [str(a) for a in args], input=stdin, catch_exceptions=False)
-    return result
+    return cli_runner().invoke(cli, [str(a) for a in args], input=stdin, catch_exceptions=False)
 
 
 def counts(result):

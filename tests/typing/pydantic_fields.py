@@ -10,7 +10,7 @@ from pydantic import BaseModel, TypeAdapter
 from typing_extensions import Annotated, assert_type
 
 from quiva import State
-from quiva_pydantic import CEP, CNPJ, CPF, Document
+from quiva_pydantic import CEP, CNPJ, CPF, Document, PixKey, PixKeyConstraints, PixKeyKind
 
 
 class Customer(BaseModel):
@@ -33,6 +33,16 @@ assert_type(TypeAdapter(List[CEP]).validate_python(["01310-100"]), List[str])
 masked: Annotated[str, Document("cnpj", output="masked")] = "12.ABC.345/****-**"
 
 
+class Payment(BaseModel):
+    key: PixKey
+    payer: Annotated[PixKey, PixKeyConstraints(kinds=["cpf", "cnpj"], lang="pt-BR")]
+
+
+payment = Payment(key=PixKey("(11) 98765-4321"), payer=PixKey("123.456.789-09"))
+assert_type(payment.key.kind, PixKeyKind)
+assert_type(payment.payer.upper(), str)
+
+
 
 def wrong_on_purpose() -> None:
     """Never called: each line is an error to both checkers."""
@@ -42,4 +52,5 @@ def wrong_on_purpose() -> None:
     Document("cpf", output="hidden")  # type: ignore[arg-type]
     Document("rg", uf="SP")  # type: ignore[arg-type]
     Document("cpf", True)  # type: ignore[call-arg]
+    PixKeyConstraints(kinds=["pix"])  # type: ignore[list-item]
     print(digits)

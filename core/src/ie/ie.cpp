@@ -140,7 +140,8 @@ constexpr Form BA[] = {
          {check(7, {7, 6, 5, 4, 3, 2}, bahia_by_first), check(6, {8, 7, 6, 5, 4, 3, 0, 2}, bahia_by_first)}),
 };
 constexpr Form CE[] = {form("########-#", {}, {NINE_TO_TWO})};
-constexpr Form DF[] = {form("###########-##", {starts("07")},
+// DF: 07, and 08 since the numbers beginning with 07 ran out in 2020.
+constexpr Form DF[] = {form("###########-##", {starts("07 08")},
                             {check(11, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11),
                              check(12, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11)})};
 constexpr Form ES[] = {form("###.###.##-#", {}, {NINE_TO_TWO})};
@@ -156,8 +157,14 @@ constexpr Form MG[] = {form("###.###.###/####", {},
                             {check(11, {1, 2, 1, 1, 2, 1, 2, 1, 2, 1, 2}, mod10, true),
                              check(12, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}, mod11)})};
 constexpr Form MS[] = {form("##.###.###-#", {starts("28")}, {NINE_TO_TWO})};
-constexpr Form MT[] = {form("##########-#", {}, {check(10, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11)})};
-constexpr Form PA[] = {form("##-######-#", {starts("15")}, {NINE_TO_TWO})};
+// MT: 8 digits and a check digit, the number as issued; its 11-digit form is the same
+// number with two zeros in front, which add nothing to the sum, and both are in use.
+constexpr Form MT[] = {
+    form("########-#", {}, {NINE_TO_TWO}),
+    form("##########-#", {}, {check(10, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, mod11)}),
+};
+// PA: 15, and 75 since October 2024, when the numbers beginning with 15 ran out.
+constexpr Form PA[] = {form("##-######-#", {starts("15 75")}, {NINE_TO_TWO})};
 constexpr Form PB[] = {form("########-#", {}, {NINE_TO_TWO})};
 // PE: the eFisco number, and the older CACEPE number of 14 digits.
 constexpr Form PE[] = {

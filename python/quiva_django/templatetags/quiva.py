@@ -1,6 +1,7 @@
 """Template filters, one per document: `{{ value|cpf }}` shows the formatted form,
 `{{ value|cpf:"masked" }}` the masked one; a value the rules refuse is shown as it is.
-RG takes the issuing state instead: `{{ value|rg:"SP" }}`."""
+RG and the inscrição estadual take the issuing state instead: `{{ value|rg:"SP" }}`,
+`{{ value|ie:row.uf }}`."""
 from typing import Any, Callable, Optional
 
 from django import template
@@ -14,7 +15,7 @@ def _filter(kind: str) -> Callable[[Any, Optional[str]], Any]:
     def show(value: Any, arg: Optional[str] = None) -> Any:
         if not isinstance(value, str):
             return value
-        if kind == "rg":
+        if DOCUMENTS[kind].by_state:
             state = state_of(arg)
             if state is None:
                 return value

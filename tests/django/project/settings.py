@@ -10,6 +10,8 @@ DEBUG = False
 ALLOWED_HOSTS = ["testserver", "localhost"]
 USE_TZ = True
 USE_I18N = True
+# The admin tests log a user in: a fast hasher, as Django's own test suites use.
+PASSWORD_HASHERS = ["django.contrib.auth.hashers.MD5PasswordHasher"]
 LANGUAGE_CODE = "en"
 LANGUAGES = [("en", "English"), ("pt-br", "Português (Brasil)")]
 ROOT_URLCONF = "project.urls"

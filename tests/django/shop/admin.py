@@ -7,5 +7,5 @@ from .models import Customer
 
 @admin.register(Customer)
 class CustomerAdmin(DocumentAdminMixin, admin.ModelAdmin):  # type: ignore[type-arg]
-    list_display = ["name", "cpf", "cnpj"]
-    search_fields = ["name", "cpf", "cnpj"]
+    list_display = ["name", "cpf", "cnpj", "ie"]
+    search_fields = ["name", "cpf", "cnpj", "ie"]

@@ -8,7 +8,7 @@ from .models import Customer
 class CustomerForm(forms.ModelForm):
     class Meta:
         model = Customer
-        fields = ["name", "cpf", "cnpj", "cep", "uf", "rg"]
+        fields = ["name", "cpf", "cnpj", "cep", "uf", "rg", "ie"]
 
 
 class EveryDocumentForm(forms.Form):
@@ -16,6 +16,7 @@ class EveryDocumentForm(forms.Form):
     cnpj = documents.CNPJField()
     cep = documents.CEPField()
     rg = documents.RGField(uf="SP")
+    ie = documents.IEField(uf="SP")
     pis = documents.PISField()
     cnh = documents.CNHField()
     titulo = documents.TituloField()

@@ -2,7 +2,7 @@ from django.db import models
 
 from quiva_django.fields import (
     BoletoField, CEPField, CertidaoField, ChaveField, CNHField, CNPJField, CNSField, CPFField, PISField, PlacaField,
-    ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField,
+    IEField, ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField,
 )
 
 
@@ -13,6 +13,7 @@ class Customer(models.Model):
     cep = CEPField(blank=True)
     uf = models.CharField(max_length=2, blank=True)
     rg = RGField(uf_field="uf", blank=True)
+    ie = IEField(uf_field="uf", blank=True)
 
     def __str__(self) -> str:
         return self.name
@@ -22,6 +23,7 @@ class Records(models.Model):
     """One field of every kind, so each one's migration is written and read back."""
 
     rg_sp = RGField(uf="SP", blank=True)
+    ie_sp = IEField(uf="SP", blank=True)
     pis = PISField(blank=True)
     cnh = CNHField(blank=True)
     titulo = TituloField(blank=True)

@@ -27,7 +27,7 @@ class CustomerSerializer(DocumentModelSerializer):
 
     class Meta:
         model = Customer
-        fields = ["id", "name", "cpf", "cnpj", "cep", "uf", "rg", "cpf_shown"]
+        fields = ["id", "name", "cpf", "cnpj", "cep", "uf", "rg", "ie", "cpf_shown"]
 
 
 class CustomerList(generics.ListCreateAPIView):  # type: ignore[type-arg]
