@@ -24,8 +24,6 @@ the column's length, and it keeps a round short.
 from __future__ import annotations
 
 import argparse
-import ctypes
-import os
 import pathlib
 import random
 import sys
@@ -35,9 +33,7 @@ from typing import Callable, Dict, List, Optional
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-if "--module-dir" in sys.argv[:-1]:
-    build = os.path.abspath(sys.argv[sys.argv.index("--module-dir") + 1])
-    sys.path[:0] = [build, str(HERE.parent / "python")]
+from column_bench import memcpy_contender  # noqa: E402  (and --module-dir's build first on sys.path)
 
 import duckdb  # noqa: E402
 import numpy as np  # noqa: E402
@@ -103,13 +99,6 @@ def with_nulls(rng: random.Random, values: list) -> pa.Array:
 
 
 # --- the contenders, as a competent user would write them -----------------------------
-
-def memcpy_contender(array: pa.Array):
-    data = array.buffers()[2]
-    target = ctypes.create_string_buffer(data.size)
-    address = data.address
-    return lambda: ctypes.memmove(target, address, data.size)
-
 
 CPF_FIRST = np.arange(10, 1, -1, dtype=np.int64)   # weights 10..2 over the first 9 digits
 CPF_SECOND = np.arange(11, 1, -1, dtype=np.int64)  # weights 11..2 over the first 10

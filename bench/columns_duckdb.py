@@ -21,16 +21,13 @@ Wall-clock times (time.perf_counter_ns): DuckDB runs the query on its own thread
 from __future__ import annotations
 
 import argparse
-import os
 import pathlib
 import sys
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-if "--module-dir" in sys.argv[:-1]:
-    build = os.path.abspath(sys.argv[sys.argv.index("--module-dir") + 1])
-    sys.path[:0] = [build, str(HERE.parent / "python")]
+import column_bench  # noqa: E402,F401  (the build of --module-dir first on sys.path)
 
 import duckdb  # noqa: E402
 import pyarrow as pa  # noqa: E402

@@ -17,7 +17,6 @@ quartiles.
 from __future__ import annotations
 
 import argparse
-import ctypes
 import os
 import pathlib
 import random
@@ -27,9 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-if "--module-dir" in sys.argv[:-1]:
-    build = os.path.abspath(sys.argv[sys.argv.index("--module-dir") + 1])
-    sys.path[:0] = [build, str(HERE.parent / "python")]
+from column_bench import cpf_digits, memcpy_contender  # noqa: E402  (and --module-dir's build first)
 
 import pyarrow as pa  # noqa: E402
 import quiva  # noqa: E402
@@ -42,14 +39,6 @@ ROWS = 10_000_000
 # from row to row, so a repeat costs what a new row costs).
 DISTINCT = 1_000_000
 
-
-def cpf_digits(rng: random.Random) -> str:
-    """A valid CPF from the seeded generator (check digits by the public rule)."""
-    base = [rng.randrange(10) for _ in range(9)]
-    for n in (10, 11):
-        total = sum(d * w for d, w in zip(base, range(n, 1, -1)))
-        base.append((total * 10) % 11 % 10)
-    return "".join(map(str, base))
 
 
 def column(rows: int) -> pa.Array:
@@ -80,13 +69,6 @@ def halves(function, pool: ThreadPoolExecutor):
         return pa.concat_arrays(list(parts))
 
     return run
-
-
-def memcpy_contender(array: pa.Array):
-    data = array.buffers()[2]
-    target = ctypes.create_string_buffer(data.size)
-    address = data.address
-    return lambda: ctypes.memmove(target, address, data.size)
 
 
 def main() -> int:

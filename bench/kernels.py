@@ -13,7 +13,6 @@ row-at-a-time one are different builds: a ratio to the same floor is what compar
 from __future__ import annotations
 
 import argparse
-import os
 import pathlib
 import random
 import statistics
@@ -21,14 +20,11 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-if "--module-dir" in sys.argv[:-1]:
-    build = os.path.abspath(sys.argv[sys.argv.index("--module-dir") + 1])
-    sys.path[:0] = [build, str(HERE.parent / "python")]
+from column_bench import cpf_digits, memcpy_contender  # noqa: E402  (and --module-dir's build first)
 
 import pyarrow as pa  # noqa: E402
 import quiva  # noqa: E402
 import quiva_columns as qc  # noqa: E402
-from columns import cpf_digits, memcpy_contender  # noqa: E402
 from rounds import ratio, run_rounds  # noqa: E402
 
 ROWS = 1_000_000
@@ -70,7 +66,7 @@ def main() -> int:
         # Checked against the per-call function first.
         assert qc.cpf_is_valid(array).to_pylist()[:20000] == [
             None if v is None else quiva.cpf_is_valid(v) for v in rows[:20000]]
-        copy, _ = memcpy_contender(array)
+        copy = memcpy_contender(array)
         times = run_rounds({"quiva_columns": lambda: qc.cpf_is_valid(array), "memcpy": copy},
                            rounds=args.rounds, min_time=0.05)
         per_item = statistics.median(times["quiva_columns"]) * 1e9 / ROWS
