@@ -1,4 +1,6 @@
 """Helpers shared by the Python tests."""
+import os
+import select
 import sys
 
 import pytest
@@ -56,3 +58,20 @@ def cli_runner():
         return CliRunner(mix_stderr=False)
     except TypeError:  # click 8.2 and later: no such argument
         return CliRunner()
+
+
+def read_terminal(controller: int) -> bytes:
+    """Everything a process writes to the pseudo-terminal whose controlling side is
+    `controller`, until it closes (or is silent for a minute)."""
+    seen = b""
+    while True:
+        ready, _, _ = select.select([controller], [], [], 60)
+        if not ready:
+            return seen
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:  # the terminal closed with the process
+            return seen
+        if not chunk:
+            return seen
+        seen += chunk

@@ -23,7 +23,7 @@ pa_csv = pytest.importorskip("pyarrow.csv")
 pytest.importorskip("click")
 
 from quiva_cli.main import cli  # noqa: E402
-from support import cli_runner  # noqa: E402
+from support import cli_runner, read_terminal  # noqa: E402
 
 COMMAND = [sys.executable, "-m", "quiva_cli"]
 pytestmark = pytest.mark.usefixtures("english")
@@ -447,18 +447,7 @@ def test_progress_bar_on_a_terminal(tmp_path):
         env={**os.environ, "TERM": "xterm-256color", "COLUMNS": "100"},
     )
     os.close(terminal)
-    seen = b""
-    while True:
-        ready, _, _ = select.select([controller], [], [], 60)
-        if not ready:
-            break
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:  # the terminal closed with the process
-            break
-        if not chunk:
-            break
-        seen += chunk
+    seen = read_terminal(controller)
     stdout = process.stdout.read()
     assert process.wait(timeout=60) == 0
     os.close(controller)

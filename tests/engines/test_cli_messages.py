@@ -8,7 +8,6 @@ import json
 import os
 import pty
 import re
-import select
 import subprocess
 import sys
 
@@ -20,7 +19,7 @@ pytest.importorskip("click")
 
 from quiva_cli.main import cli  # noqa: E402
 from quiva_messages import MESSAGES  # noqa: E402
-from support import cli_runner  # noqa: E402
+from support import cli_runner, read_terminal  # noqa: E402
 
 PORTUGUESE = {"LANG": "pt_BR.UTF-8"}
 VALID = "52998224725"
@@ -238,18 +237,7 @@ def test_the_locale_reaches_the_command_on_a_terminal(tmp_path):
         env={**environment, "LANG": "pt_BR.UTF-8", "TERM": "xterm-256color", "COLUMNS": "100"},
     )
     os.close(terminal)
-    seen = b""
-    while True:
-        ready, _, _ = select.select([controller], [], [], 60)
-        if not ready:
-            break
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:  # the terminal closed with the process
-            break
-        if not chunk:
-            break
-        seen += chunk
+    seen = read_terminal(controller)
     stdout = process.stdout.read().decode()
     assert process.wait(timeout=60) == 0
     os.close(controller)
