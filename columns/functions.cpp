@@ -12,6 +12,7 @@
 #include "quiva/chave.hpp"
 #include "quiva/cnh.hpp"
 #include "quiva/cnpj.hpp"
+#include "quiva/cnpj_inline.hpp"
 #include "quiva/cns.hpp"
 #include "quiva/cpf.hpp"
 #include "quiva/cpf_inline.hpp"
@@ -96,7 +97,9 @@ struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, 
   static constexpr std::string_view LABEL = "CPF";
   static const cpf_batch::Kernels* batch() noexcept { return cpf_batch::best(); }
 };
-struct CnpjRules : DocumentRules<18, cnpj::is_valid, cnpj::is_valid_strict, cnpj::format_into, cnpj::remove_symbols> {
+// The lenient CNPJ test is the core's own, inlined into the loop over the rows.
+struct CnpjRules
+    : DocumentRules<18, cnpj::is_valid_inline, cnpj::is_valid_strict, cnpj::format_into, cnpj::remove_symbols> {
   static constexpr std::string_view NAME = "cnpj";
   static constexpr std::string_view LABEL = "CNPJ";
 };
