@@ -1,5 +1,5 @@
-// The batched CPF test, compiled once per instruction set by Highway; best() picks the
-// widest the processor has, at the first call.
+// The batched CPF and CNPJ tests, compiled once per instruction set by Highway; best()
+// picks the widest the processor has, at the first call.
 
 
 #if !defined(QUIVA_HAVE_HWY)
@@ -73,6 +73,24 @@ HWY_INLINE V group_row(const char* data, const Offset* offsets, std::size_t r, O
   }
 }
 
+// Four rounds of interleaving pairs eight apart turn the 16 x 16 bytes of each block:
+// afterwards vector j holds byte j of every row. The result is in `rows` or `spare`.
+HWY_INLINE const V* transpose(V* rows, V* spare) {
+  const D d;
+  V* in = rows;
+  V* out = spare;
+  for (int round = 0; round < 4; ++round) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      out[2 * i] = hn::InterleaveLower(d, in[i], in[i + 8]);
+      out[2 * i + 1] = hn::InterleaveUpper(d, in[i], in[i + 8]);
+    }
+    V* swap = in;
+    in = out;
+    out = swap;
+  }
+  return in;
+}
+
 // The remainder of the weighted sum in each 16-bit lane, 10 read as 0: a check digit.
 HWY_INLINE hn::Vec<hn::Repartition<std::uint16_t, D>> check_digit(hn::Vec<hn::Repartition<std::uint16_t, D>> sum) {
   const hn::Repartition<std::uint16_t, D> d16;
@@ -93,7 +111,7 @@ HWY_INLINE std::uint64_t bits_of(Tag d, Mask mask) {
 
 // One group of GROUP rows from `offsets`: the valid bits, with those that are unsure.
 template <class Offset>
-HWY_INLINE Bits test_group(const char* data, const Offset* offsets, Offset first, Offset last) {
+HWY_INLINE Bits cpf_group(const char* data, const Offset* offsets, Offset first, Offset last) {
   const D d;
   Offset anomalies = 0;
   std::uint64_t unsure = 0;
@@ -103,21 +121,8 @@ HWY_INLINE Bits test_group(const char* data, const Offset* offsets, Offset first
   V rows[16];
   for (std::size_t r = 0; r < 16; ++r) rows[r] = group_row(data, offsets, r, first, last, anomalies, unsure, fourteen);
   if (anomalies != 0) return {0, (1ULL << GROUP) - 1};
-  // Four rounds of interleaving pairs eight apart turn the 16 x 16 bytes: afterwards
-  // digits[j] holds byte j of every row.
-  V* in = rows;
   V turned[16];
-  V* out = turned;
-  for (int round = 0; round < 4; ++round) {
-    for (std::size_t i = 0; i < 8; ++i) {
-      out[2 * i] = hn::InterleaveLower(d, in[i], in[i + 8]);
-      out[2 * i + 1] = hn::InterleaveUpper(d, in[i], in[i + 8]);
-    }
-    V* swap = in;
-    in = out;
-    out = swap;
-  }
-  const V* digits = in;
+  const V* digits = transpose(rows, turned);
 
   // Every digit below ten, the separators in place, the eleven digits not all equal.
   V highest = digits[0];
@@ -162,12 +167,137 @@ HWY_INLINE Bits test_group(const char* data, const Offset* offsets, Offset first
   return {bits_of(d, valid_layout) & digits_match & ~unsure, unsure};
 }
 
+// The CNPJ's sixteen bytes of row r (see CnpjGather), and the row's place in the unsure
+// and formatted-length masks. Sixteen bytes are loaded from the start and two bytes
+// on, so a row is batched only where eighteen bytes can be read from its start.
 template <class Offset>
+HWY_INLINE V128 cnpj_gather_row(const char* data, const Offset* offsets, std::size_t r, Offset first, Offset last,
+                                Offset& anomalies, std::uint64_t& unsure, std::uint64_t& eighteen) {
+  const D128 d;
+  const Offset start = offsets[r];
+  const Offset end = offsets[r + 1];
+  const Offset length = end - start;
+  anomalies |= static_cast<Offset>((start < first) | (end < start) | (end > last));
+  const bool room = start <= last - 18;
+  const std::size_t shape = !room ? 0 : length == 14 ? 1 : length == 18 ? 2 : 0;
+  const auto* from = room ? reinterpret_cast<const std::uint8_t*>(data + start) : NOTHING;
+  const auto* from2 = room ? from + 2 : NOTHING;
+  // A text shorter than fourteen holds fewer than fourteen letters and digits: invalid.
+  // Fifteen to seventeen characters, or more than eighteen, may hold them among others.
+  unsure |= static_cast<std::uint64_t>(!room || (length > 14 && length != 18)) << r;
+  eighteen |= static_cast<std::uint64_t>(shape == 2) << r;
+  const auto gather = [&](const std::uint8_t* at, const CnpjGather& table) {
+    return hn::Sub(hn::TableLookupBytesOr0(hn::LoadU(d, at), hn::Load(d, table.shuffle[shape].data())),
+                   hn::Load(d, table.bias[shape].data()));
+  };
+  return hn::Or(gather(from, CNPJ_FIRST), gather(from2, CNPJ_SECOND));
+}
+
+template <class Offset, std::size_t Blocks = BLOCKS>
+HWY_INLINE V cnpj_group_row(const char* data, const Offset* offsets, std::size_t r, Offset first, Offset last,
+                            Offset& anomalies, std::uint64_t& unsure, std::uint64_t& eighteen) {
+  if constexpr (Blocks == 1) {
+    return cnpj_gather_row(data, offsets, r, first, last, anomalies, unsure, eighteen);
+  } else {
+    const V128 low = cnpj_gather_row(data, offsets, r, first, last, anomalies, unsure, eighteen);
+    const V128 high = cnpj_gather_row(data, offsets, 16 + r, first, last, anomalies, unsure, eighteen);
+    return hn::Combine(hn::Simd<std::uint8_t, 16 * Blocks, 0>(), high, low);
+  }
+}
+
+// The CNPJ's check digit of a weighted sum: its remainder by eleven r, 0 where r < 2,
+// else 11 - r.
+HWY_INLINE hn::Vec<hn::Repartition<std::uint16_t, D>> cnpj_check_digit(
+    hn::Vec<hn::Repartition<std::uint16_t, D>> sum) {
+  const hn::Repartition<std::uint16_t, D> d16;
+  const auto quotient = hn::MulHigh(sum, hn::Set(d16, 5958));  // exact below 2^15
+  const auto remainder = hn::Sub(sum, hn::Mul(quotient, hn::Set(d16, 11)));
+  const auto low = hn::Eq(hn::Min(remainder, hn::Set(d16, 1)), remainder);
+  return hn::IfThenZeroElse(low, hn::Sub(hn::Set(d16, 11), remainder));
+}
+
+// One group of GROUP CNPJs: the valid bits, with those that are unsure.
+template <class Offset>
+HWY_INLINE Bits cnpj_group(const char* data, const Offset* offsets, Offset first, Offset last) {
+  const D d;
+  Offset anomalies = 0;
+  std::uint64_t unsure = 0;
+  std::uint64_t eighteen = 0;
+  V rows[16];
+  for (std::size_t r = 0; r < 16; ++r)
+    rows[r] = cnpj_group_row(data, offsets, r, first, last, anomalies, unsure, eighteen);
+  if (anomalies != 0) return {0, (1ULL << GROUP) - 1};
+  V turned[16];
+  const V* read = transpose(rows, turned);
+
+  // The base's characters upper-cased (as the row-at-a-time reader does), each a digit
+  // (0-9) or a capital letter (17-42); the check digits digits; the separators in place;
+  // the base's twelve characters not all equal.
+  V chars[12];
+  auto in_layout = hn::Eq(hn::Or(read[14], read[15]), hn::Zero(d));
+  for (std::size_t j = 0; j < 12; ++j) {
+    const V lower = hn::Sub(read[j], hn::Set(d, 'a' - '0'));
+    const V folded = hn::Sub(read[j], hn::And(hn::VecFromMask(d, hn::Eq(hn::Min(lower, hn::Set(d, 25)), lower)),
+                                              hn::Set(d, 'a' - 'A')));
+    const V letter = hn::Sub(folded, hn::Set(d, 'A' - '0'));
+    const auto ok =
+        hn::Or(hn::Eq(hn::Min(folded, hn::Set(d, 9)), folded), hn::Eq(hn::Min(letter, hn::Set(d, 25)), letter));
+    in_layout = hn::And(in_layout, ok);
+    chars[j] = folded;
+  }
+  const V checks = hn::Max(read[12], read[13]);
+  in_layout = hn::And(in_layout, hn::Eq(hn::Min(checks, hn::Set(d, 9)), checks));
+  V highest = chars[0];
+  V lowest = chars[0];
+  for (std::size_t j = 1; j < 12; ++j) {
+    highest = hn::Max(highest, chars[j]);
+    lowest = hn::Min(lowest, chars[j]);
+  }
+  const auto valid_layout = hn::AndNot(hn::Eq(highest, lowest), in_layout);
+
+  // Characters weighted alike (5 4 3 2 at 0-3 and again at 8-11) are added in bytes (at
+  // most 84 in a row in the layout). Modulo eleven the second sum (weights 6 5 4 3 2 9 8 7
+  // 6 5 4 3 and 2 on the first check digit) is the first plus the plain sum of the base
+  // plus three times character 4 (whose weight goes from 9 to 2: less 7, or plus 4).
+  const V pairs[4] = {hn::Add(chars[0], chars[8]), hn::Add(chars[1], chars[9]), hn::Add(chars[2], chars[10]),
+                      hn::Add(chars[3], chars[11])};
+  constexpr std::uint16_t PAIR_WEIGHTS[4] = {5, 4, 3, 2};
+  constexpr std::uint16_t MIDDLE_WEIGHTS[4] = {9, 8, 7, 6};  // characters 4-7
+  const hn::Repartition<std::uint16_t, D> d16;
+  const hn::Half<D> dh;
+  std::uint64_t digits_match = 0;
+  for (std::size_t half = 0; half < 2; ++half) {
+    const auto widen = [&](V v) {
+      return half == 0 ? hn::PromoteTo(d16, hn::LowerHalf(dh, v)) : hn::PromoteTo(d16, hn::UpperHalf(dh, v));
+    };
+    auto first_sum = hn::Zero(d16);
+    auto plain = hn::Zero(d16);
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto pair = widen(pairs[k]);
+      const auto middle = widen(chars[4 + k]);
+      first_sum = hn::Add(first_sum, hn::Add(hn::Mul(pair, hn::Set(d16, PAIR_WEIGHTS[k])),
+                                             hn::Mul(middle, hn::Set(d16, MIDDLE_WEIGHTS[k]))));
+      plain = hn::Add(plain, hn::Add(pair, middle));
+    }
+    const auto first_digit = cnpj_check_digit(first_sum);
+    const auto fourth = hn::Mul(widen(chars[4]), hn::Set(d16, 3));
+    const auto second_sum = hn::Add(hn::Add(first_sum, plain), hn::Add(fourth, hn::Add(first_digit, first_digit)));
+    const auto second_digit = cnpj_check_digit(second_sum);
+    const auto match = hn::And(hn::Eq(first_digit, widen(read[12])), hn::Eq(second_digit, widen(read[13])));
+    digits_match |= bits_of(d16, match) << (half * GROUP / 2);
+  }
+  // An eighteen-character row with its separators out of place may still hold fourteen
+  // letters and digits among its symbols: the reader decides it.
+  unsure |= eighteen & ~bits_of(d, hn::Eq(hn::Or(read[14], read[15]), hn::Zero(d)));
+  return {bits_of(d, valid_layout) & digits_match & ~unsure, unsure};
+}
+
+template <auto Group, class Offset>
 Bits test_rows(const char* data, const Offset* offsets, std::int64_t count, Offset first, Offset last) {
   Bits bits;
   std::size_t r = 0;
   for (; r + GROUP <= static_cast<std::size_t>(count); r += GROUP) {
-    const Bits group = test_group(data, offsets + r, first, last);
+    const Bits group = Group(data, offsets + r, first, last);
     bits.valid |= group.valid << r;
     bits.unsure |= group.unsure << r;
   }
@@ -175,11 +305,17 @@ Bits test_rows(const char* data, const Offset* offsets, std::int64_t count, Offs
   return bits;
 }
 
-Bits test32(const char* data, const std::int32_t* offsets, std::int64_t count, std::int32_t first, std::int32_t last) {
-  return test_rows(data, offsets, count, first, last);
+Bits cpf32(const char* data, const std::int32_t* offsets, std::int64_t count, std::int32_t first, std::int32_t last) {
+  return test_rows<cpf_group<std::int32_t>>(data, offsets, count, first, last);
 }
-Bits test64(const char* data, const std::int64_t* offsets, std::int64_t count, std::int64_t first, std::int64_t last) {
-  return test_rows(data, offsets, count, first, last);
+Bits cpf64(const char* data, const std::int64_t* offsets, std::int64_t count, std::int64_t first, std::int64_t last) {
+  return test_rows<cpf_group<std::int64_t>>(data, offsets, count, first, last);
+}
+Bits cnpj32(const char* data, const std::int32_t* offsets, std::int64_t count, std::int32_t first, std::int32_t last) {
+  return test_rows<cnpj_group<std::int32_t>>(data, offsets, count, first, last);
+}
+Bits cnpj64(const char* data, const std::int64_t* offsets, std::int64_t count, std::int64_t first, std::int64_t last) {
+  return test_rows<cnpj_group<std::int64_t>>(data, offsets, count, first, last);
 }
 #endif
 
@@ -196,7 +332,7 @@ namespace quiva::columns::cpf_batch {
 namespace {
 
 #define QUIVA_KERNELS(name, target) \
-  Kernels { name, target::test32, target::test64 }
+  Kernels { name, {target::cpf32, target::cpf64}, {target::cnpj32, target::cnpj64} }
 
 // Highway's own choice needs its compiled library; the features each set was compiled
 // for are few enough to ask the processor for here (GCC and Clang on x86, off Windows

@@ -1,10 +1,12 @@
-// The lenient CPF test of many rows at once, for the two layouts nearly every column
-// holds (11 digits, ###.###.###-##): each row's bytes gathered into digit order by a
-// shuffle chosen by its length, a group of rows turned so that each vector holds one
-// digit of every row, and the check digits of the whole group computed side by side.
-// A row it cannot settle (another length, a 14-character text that is not the
-// formatted layout, a row too near the end of the data to load 16 bytes) is left to
-// the row-at-a-time test, which stays the reference: both give the same answers.
+// The lenient CPF and CNPJ tests of many rows at once, for the two layouts nearly every
+// column holds (CPF: 11 digits, ###.###.###-##; CNPJ: 14 characters,
+// XX.XXX.XXX/XXXX-DD): each row's bytes gathered into character order by a shuffle
+// chosen by its length, a group of rows turned so that each vector holds one character
+// of every row, and the check digits of the whole group computed side by side. A row
+// it cannot settle (another length that could still hold a valid number, a text of the
+// formatted length with its separators out of place, a row too near the end of the
+// data to load whole vectors) is left to the row-at-a-time test, which stays the
+// reference: both give the same answers.
 #pragma once
 
 #include <array>
@@ -27,10 +29,15 @@ struct Bits {
 template <class Offset>
 using Test = Bits (*)(const char* data, const Offset* offsets, std::int64_t count, Offset first, Offset last);
 
-struct Kernels {
-  const char* target;  // the instruction set's name, as Highway gives it
+struct Tests {
   Test<std::int32_t> test32;
   Test<std::int64_t> test64;
+};
+
+struct Kernels {
+  const char* target;  // the instruction set's name, as Highway gives it
+  Tests cpf;
+  Tests cnpj;
 };
 
 // The batched test for this processor: the widest instruction set compiled in that it
@@ -65,6 +72,50 @@ alignas(16) inline constexpr Table BIAS = [] {
   t[14][12] = '.';
   t[14][13] = '-';
   return t;
+}();
+
+// The CNPJ's gather, by shape (0: a length the layouts do not have, 1: fourteen
+// characters, 2: XX.XXX.XXX/XXXX-DD). Eighteen bytes do not fit one vector: the row is
+// loaded twice, from its start (`FIRST`) and two bytes on (`SECOND`), and the two
+// gathers, each less its bias, are ORed. Bytes 0-11 take the base's characters and 12-13
+// the check digits, less '0' (a letter leaves 17-42, a lowercase one 49-74); bytes 14
+// and 15 the separators, less the separator each should be, two to a byte, so that
+// they are zero only when all four are in place. A length with no shape leaves 208 in
+// bytes 0-13: neither a digit nor a letter.
+inline constexpr std::size_t CNPJ_SHAPES = 3;
+using CnpjTable = std::array<std::array<std::uint8_t, 16>, CNPJ_SHAPES>;
+struct CnpjGather {
+  CnpjTable shuffle;
+  CnpjTable bias;
+};
+alignas(16) inline constexpr CnpjGather CNPJ_FIRST = [] {
+  CnpjGather g{};
+  for (auto& row : g.shuffle) row.fill(NONE);
+  for (auto& row : g.bias)
+    for (std::size_t i = 0; i < 14; ++i) row[i] = '0';
+  for (std::uint8_t i = 0; i < 14; ++i) g.shuffle[1][i] = i;
+  constexpr std::array<std::uint8_t, 12> BASE = {0, 1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14};
+  for (std::size_t i = 0; i < BASE.size(); ++i) g.shuffle[2][i] = BASE[i];
+  g.bias[2][12] = g.bias[2][13] = 0;  // the check digits come from the second load
+  g.shuffle[2][14] = 2;
+  g.shuffle[2][15] = 6;
+  g.bias[2][14] = '.';
+  g.bias[2][15] = '.';
+  return g;
+}();
+alignas(16) inline constexpr CnpjGather CNPJ_SECOND = [] {
+  CnpjGather g{};
+  for (auto& row : g.shuffle) row.fill(NONE);
+  // Byte k of this load is byte k + 2 of the row.
+  g.shuffle[2][12] = 16 - 2;
+  g.shuffle[2][13] = 17 - 2;
+  g.shuffle[2][14] = 10 - 2;
+  g.shuffle[2][15] = 15 - 2;
+  g.bias[2][12] = '0';
+  g.bias[2][13] = '0';
+  g.bias[2][14] = '/';
+  g.bias[2][15] = '-';
+  return g;
 }();
 
 }  // namespace quiva::columns::cpf_batch

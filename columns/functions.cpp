@@ -95,13 +95,20 @@ struct DocumentRules {
 struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
   static constexpr std::string_view NAME = "cpf";
   static constexpr std::string_view LABEL = "CPF";
-  static const cpf_batch::Kernels* batch() noexcept { return cpf_batch::best(); }
+  static const cpf_batch::Tests* batch() noexcept {
+    const cpf_batch::Kernels* kernels = cpf_batch::best();
+    return kernels != nullptr ? &kernels->cpf : nullptr;
+  }
 };
-// The lenient CNPJ test is the core's own, inlined into the loop over the rows.
+// The CNPJ's the same way.
 struct CnpjRules
     : DocumentRules<18, cnpj::is_valid_inline, cnpj::is_valid_strict, cnpj::format_into, cnpj::remove_symbols> {
   static constexpr std::string_view NAME = "cnpj";
   static constexpr std::string_view LABEL = "CNPJ";
+  static const cpf_batch::Tests* batch() noexcept {
+    const cpf_batch::Kernels* kernels = cpf_batch::best();
+    return kernels != nullptr ? &kernels->cnpj : nullptr;
+  }
 };
 struct CepRules : DocumentRules<9, cep::is_valid, cep::is_valid_strict, cep::format_into, cep::remove_symbols> {
   static constexpr std::string_view NAME = "cep";

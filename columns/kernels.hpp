@@ -75,8 +75,8 @@ inline std::uint64_t load_bits(const std::uint8_t* bits, std::int64_t at, std::i
 
 // A test with no batched form: every row is tested on its own.
 struct NoBatch {};
-constexpr const cpf_batch::Kernels* batched(NoBatch) noexcept { return nullptr; }
-constexpr const cpf_batch::Kernels* batched(const cpf_batch::Kernels* kernels) noexcept { return kernels; }
+constexpr const cpf_batch::Tests* batched(NoBatch) noexcept { return nullptr; }
+constexpr const cpf_batch::Tests* batched(const cpf_batch::Tests* tests) noexcept { return tests; }
 
 template <class Reader>
 struct OffsetType {
@@ -92,7 +92,7 @@ struct OffsetType<OffsetsReader<Offset>> {
 // input's validity is copied into the result's a byte at a time afterwards, so a column
 // with nulls costs one bit test per row more than one without.
 //
-// A test with a batched form (`batch`: the CPF's, where the processor has one) answers
+// A test with a batched form (`batch`: the CPF's or the CNPJ's, where the processor has one) answers
 // the rows of an offsets column many at a time and leaves to `test` only the rows it
 // cannot settle; those are read as the row-at-a-time loop reads them, nulls skipped.
 template <class Test, class Batch = NoBatch>
@@ -105,7 +105,7 @@ void test_each(const TextChunk& chunk, Builder& out, Test&& test, Batch batch = 
     const auto block = [&](std::int64_t from, std::int64_t to) {
       std::uint64_t word = 0;
       if constexpr (!std::is_void_v<Offset>) {
-        if (const cpf_batch::Kernels* kernels = batched(batch)) {
+        if (const cpf_batch::Tests* kernels = batched(batch)) {
           cpf_batch::Bits answers;
           if constexpr (std::is_same_v<Offset, std::int32_t>)
             answers = kernels->test32(read.data, read.offsets + from, to - from, read.first, read.last);

@@ -1,7 +1,8 @@
-"""The CPF column test answers many rows at once where the processor allows (the 11-digit
-and ###.###.###-## layouts of a utf8 or large_utf8 column) and leaves the others to the
-row-at-a-time test: on columns long enough to fill its groups, mostly of CPFs in both
-layouts with their near misses, it gives what quiva.cpf_is_valid gives per call."""
+"""The CPF and CNPJ column tests answer many rows at once where the processor allows (the
+11-digit and ###.###.###-## layouts, the 14-character and XX.XXX.XXX/XXXX-DD ones, of a
+utf8 or large_utf8 column) and leave the others to the row-at-a-time test: on columns
+long enough to fill their groups, mostly of numbers in both layouts with their near
+misses, they give what quiva.cpf_is_valid and quiva.cnpj_is_valid give per call."""
 from __future__ import annotations
 
 from hypothesis import given, settings
@@ -61,3 +62,44 @@ def test_batched_cpf_test_matches_the_scalar_one(column, start):
                   pa.array(padded, pa.string()).slice(start),
                   pa.array(padded, pa.large_string()).slice(start)):
         assert qc.cpf_is_valid(array).to_pylist() == want
+
+
+# The CNPJ's: twelve digits or letters, two check digits, in the 14-character and
+# XX.XXX.XXX/XXXX-DD layouts, letters in either case.
+CNPJ_CHARS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
+
+def cnpj_check_digits(base):
+    values = [ord(c) - 48 for c in base]
+    for weights in ((5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2), (6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2)):
+        r = sum(v * w for v, w in zip(values, weights)) % 11
+        values.append(0 if r < 2 else 11 - r)
+    return base + "".join(str(v) for v in values[12:])
+
+
+CNPJ_BASE = st.one_of(
+    st.text(st.sampled_from("0123456789"), min_size=12, max_size=12),
+    st.text(st.sampled_from(CNPJ_CHARS), min_size=12, max_size=12),
+    st.sampled_from(CNPJ_CHARS).map(lambda c: c * 12),  # the check digits pass, the rule does not
+)
+
+
+def cnpj_formatted(c):
+    return f"{c[:2]}.{c[2:5]}.{c[5:8]}/{c[8:12]}-{c[12:]}"
+
+
+CNPJ = CNPJ_BASE.map(cnpj_check_digits).flatmap(
+    lambda c: st.sampled_from([c, cnpj_formatted(c), c.lower(), cnpj_formatted(c).lower(), f" {c}", f"{cnpj_formatted(c)} "]))
+CNPJ_ELEMENT = st.one_of(CNPJ, CNPJ.flatmap(changed), st.none(),
+                         st.text(st.sampled_from("0123456789AZaz./- "), max_size=20))
+
+
+@SETTINGS
+@given(column=st.lists(CNPJ_ELEMENT, max_size=300), start=st.integers(0, 40))
+def test_batched_cnpj_test_matches_the_scalar_one(column, start):
+    want = [None if v is None else quiva.cnpj_is_valid(v) for v in column]
+    padded = ["12.ABC.345/01DE-35"] * start + column
+    for array in (pa.array(column, pa.string()),
+                  pa.array(padded, pa.string()).slice(start),
+                  pa.array(padded, pa.large_string()).slice(start)):
+        assert qc.cnpj_is_valid(array).to_pylist() == want

@@ -1,6 +1,6 @@
-// The batched CPF test against the row-at-a-time one: on every kind of row, in every
-// column layout it serves, on every instruction set this processor runs, the result
-// bits and validity are byte for byte the same.
+// The batched CPF and CNPJ tests against the row-at-a-time ones: on every kind of row,
+// in every column layout they serve, on every instruction set this processor runs, the
+// result bits and validity are byte for byte the same.
 #include "columns/cpf_batch.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "columns/input.hpp"
 #include "columns/kernels.hpp"
 #include "columns/output.hpp"
+#include "quiva/cnpj.hpp"
+#include "quiva/cnpj_inline.hpp"
 #include "quiva/cpf.hpp"
 #include "quiva/cpf_inline.hpp"
 #include "quiva/rand.hpp"
@@ -28,7 +30,7 @@ std::string formatted(std::string_view d) {
 }
 
 // Rows of every kind the column kernels meet, valid and not, in both layouts and near them.
-std::vector<std::string> fixture_rows() {
+std::vector<std::string> cpf_rows() {
   RandomSource source = RandomSource::from_seed(20261217);
   std::vector<std::string> rows;
   std::string valid(11 * 40, '\0');
@@ -58,6 +60,72 @@ std::vector<std::string> fixture_rows() {
       "123.456.789-08", "123.456.789.09", "123-456-789-09", "123.456.789-0", ".123.456.789-09", "0123.456.789-09",
       std::string("529.982.247-2\0", 14), std::string("5299822472\0", 11), "\xc3\xa9" "998224725",
       "529\xc2\xb7" "982\xc2\xb7" "247-25", "52998224725 52998224725",
+  };
+  rows.insert(rows.end(), others.begin(), others.end());
+  return rows;
+}
+
+std::string cnpj_formatted(std::string_view c) {
+  return std::string(c.substr(0, 2)) + "." + std::string(c.substr(2, 3)) + "." + std::string(c.substr(5, 3)) + "/" +
+         std::string(c.substr(8, 4)) + "-" + std::string(c.substr(12, 2));
+}
+
+std::string lowercase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A base with its check digits, by the rule itself (all-equal bases included).
+std::string with_check_digits(const std::string& base) {
+  const auto [d1, d2] = cnpj::rule::check_digits_of(cnpj::rule::Base(base.data(), 12));
+  return base + static_cast<char>('0' + d1) + static_cast<char>('0' + d2);
+}
+
+std::vector<std::string> cnpj_rows() {
+  RandomSource source = RandomSource::from_seed(20261217);
+  std::vector<std::string> valid;
+  for (const cnpj::CnpjKind kind : {cnpj::CnpjKind::Numeric, cnpj::CnpjKind::Alphanumeric}) {
+    std::string drawn(14 * 20, '\0');
+    cnpj::generate_many_from(source, kind, drawn);
+    for (std::size_t at = 0; at < drawn.size(); at += 14) valid.push_back(drawn.substr(at, 14));
+  }
+  // A letter, then a lowercase one, in each place of the base.
+  for (std::size_t i = 0; i < 12; ++i) {
+    for (const char letter : {'A', 'Q', 'Z'}) {
+      std::string base = "112223330001";
+      base[i] = letter;
+      valid.push_back(with_check_digits(base));
+    }
+  }
+  std::vector<std::string> rows;
+  for (const std::string& c : valid) {
+    rows.push_back(c);
+    rows.push_back(cnpj_formatted(c));
+    rows.push_back(lowercase(c));
+    rows.push_back(lowercase(cnpj_formatted(c)));
+  }
+  const std::string bare = "12ABC34501DE35";
+  const std::string dotted = cnpj_formatted(bare);
+  // Every single-character change of a valid CNPJ, in both layouts.
+  for (const std::string& base : {bare, dotted, std::string("11222333000181"), cnpj_formatted("11222333000181")}) {
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      for (const char c : std::string_view("0123456789./- AaZz@[`{\t\x80\xff", 27)) {
+        std::string changed = base;
+        changed[i] = c;
+        rows.push_back(changed);
+      }
+    }
+  }
+  const std::vector<std::string> others = {
+      "", "1", bare.substr(0, 13), bare + "0", bare + "00", bare + "000", bare + "0000", bare + "00000",
+      " " + bare, bare + " ", " " + dotted, dotted + " ", dotted.substr(0, 17), dotted + "0", "11 222 333 0001 81",
+      "11.222.333.0001-81", "11-222-333/0001.81", "11.222.333/0001-8", "11.222.333/00018-1", ".11.222.333/0001-81",
+      "011.222.333/0001-81", "11.222.333/0001--81", "11222333000181abcd", "12ABC34501DEAB", "12.ABC.345/01DE-AB",
+      "00000000000000", "00.000.000/0000-00", with_check_digits("AAAAAAAAAAAA"), with_check_digits("ZZZZZZZZZZZZ"),
+      lowercase(with_check_digits("AAAAAAAAAAAA")), "aAaAaAaAaAaA" + with_check_digits("AAAAAAAAAAAA").substr(12),
+      std::string("11.222.333/0001-8\0", 18), std::string("1122233300018\0", 14), "\xc3\xa9" "222333000181",
+      "11\xc2\xb7" "222.333/0001-81", "11222333000181 11222333000181", "12ABC34501DE35", "12abc34501de35",
   };
   rows.insert(rows.end(), others.begin(), others.end());
   return rows;
@@ -98,10 +166,24 @@ struct Answers {
   std::vector<std::uint8_t> bits;
 };
 
-Answers run(const TextChunk& chunk, const cpf_batch::Kernels* batch) {
+// A document's rows, its per-call test, the inlined test the kernel runs, and its
+// batched form in a set of kernels.
+struct Document {
+  std::vector<std::string> (*rows)();
+  bool (*is_valid)(std::string_view) noexcept;
+  bool (*is_valid_inline)(std::string_view) noexcept;
+  const cpf_batch::Tests* (*tests)(const cpf_batch::Kernels&);
+};
+
+const Document CPF = {cpf_rows, cpf::is_valid, [](std::string_view t) noexcept { return cpf::is_valid_inline(t); },
+                      [](const cpf_batch::Kernels& k) { return &k.cpf; }};
+const Document CNPJ = {cnpj_rows, cnpj::is_valid, [](std::string_view t) noexcept { return cnpj::is_valid_inline(t); },
+                       [](const cpf_batch::Kernels& k) { return &k.cnpj; }};
+
+Answers run(const Document& document, const TextChunk& chunk, const cpf_batch::Tests* batch) {
   Chunk result(OutKind::Bool);
   Builder out(result);
-  const auto test = [](std::string_view t) { return cpf::is_valid_inline(t); };
+  const auto test = [&](std::string_view t) { return document.is_valid_inline(t); };
   if (batch != nullptr) test_each(chunk, out, test, batch); else test_each(chunk, out, test);
   return {result.length, result.validity, result.as<BoolValues>().bits};
 }
@@ -117,18 +199,19 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class CpfBatchTest : public testing::TestWithParam<Case> {};
+class CnpjBatchTest : public testing::TestWithParam<Case> {};
 
 template <class Offset>
-void compare(const Case& c) {
-  std::vector<std::string> rows = fixture_rows();
+void compare(const Document& document, const Case& c) {
+  std::vector<std::string> rows = document.rows();
   if (c.length != 0) rows.resize(c.length);
   const Column<Offset> column(rows, c.slice, c.null_every);
-  const Answers reference = run(column.chunk, nullptr);
+  const Answers reference = run(document, column.chunk, nullptr);
   // The reference is the scalar test itself, row by row.
   for (std::int64_t i = 0; i < column.chunk.length; ++i) {
     const auto row = static_cast<std::size_t>(c.slice + i);
     const bool is_null = column.chunk.is_null(i);
-    const bool expected = !is_null && cpf::is_valid(rows[row]);
+    const bool expected = !is_null && document.is_valid(rows[row]);
     SCOPED_TRACE(rows[row]);
     EXPECT_EQ(((reference.bits[static_cast<std::size_t>(i) / 8] >> (i % 8)) & 1) != 0, expected);
   }
@@ -136,7 +219,7 @@ void compare(const Case& c) {
   const std::size_t count = cpf_batch::supported(all);
   for (std::size_t k = 0; k < count; ++k) {
     SCOPED_TRACE(all[k]->target);
-    const Answers batched = run(column.chunk, all[k]);
+    const Answers batched = run(document, column.chunk, document.tests(*all[k]));
     EXPECT_EQ(batched.length, reference.length);
     EXPECT_EQ(batched.validity, reference.validity);
     ASSERT_EQ(batched.bits.size(), reference.bits.size());
@@ -149,21 +232,26 @@ void compare(const Case& c) {
 
 TEST_P(CpfBatchTest, BatchedAnswersAsTheRowAtATimeTest) {
   const Case& c = GetParam();
-  if (c.large) compare<std::int64_t>(c); else compare<std::int32_t>(c);
+  if (c.large) compare<std::int64_t>(CPF, c); else compare<std::int32_t>(CPF, c);
+}
+
+TEST_P(CnpjBatchTest, BatchedAnswersAsTheRowAtATimeTest) {
+  const Case& c = GetParam();
+  if (c.large) compare<std::int64_t>(CNPJ, c); else compare<std::int32_t>(CNPJ, c);
 }
 
 // Lengths around the groups (16 and 32 rows) and the 64-row blocks, offsets that start a
 // column mid-byte and mid-group, nulls in and out.
-INSTANTIATE_TEST_SUITE_P(
-    Columns, CpfBatchTest,
-    testing::Values(Case{"whole", false, 0, 0, 0}, Case{"whole_large", true, 0, 0, 0},
+const auto COLUMNS = testing::Values(Case{"whole", false, 0, 0, 0}, Case{"whole_large", true, 0, 0, 0},
                     Case{"sliced", false, 3, 0, 0}, Case{"sliced_large", true, 37, 0, 0},
                     Case{"nulls", false, 0, 7, 0}, Case{"nulls_sliced_large", true, 5, 3, 0},
                     Case{"rows_15", false, 0, 0, 15}, Case{"rows_16", false, 0, 0, 16}, Case{"rows_17", false, 0, 0, 17},
                     Case{"rows_31", false, 0, 0, 31}, Case{"rows_33", true, 0, 0, 33}, Case{"rows_63", false, 0, 0, 63},
                     Case{"rows_64", false, 0, 0, 64}, Case{"rows_65", false, 1, 0, 65},
-                    Case{"rows_129_nulls", false, 2, 2, 129}),
-    [](const testing::TestParamInfo<Case>& case_info) { return std::string(case_info.param.name); });
+                    Case{"rows_129_nulls", false, 2, 2, 129});
+const auto NAME = [](const testing::TestParamInfo<Case>& case_info) { return std::string(case_info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Columns, CpfBatchTest, COLUMNS, NAME);
+INSTANTIATE_TEST_SUITE_P(Columns, CnpjBatchTest, COLUMNS, NAME);
 
 // The processor's own choice is one of those compared above.
 TEST(CpfBatch, BestIsSupported) {
