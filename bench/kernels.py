@@ -1,7 +1,8 @@
-"""The CPF column test's kernel alone: quiva_columns.cpf_is_valid on a pyarrow utf8 column
-of 1,000,000 rows against a memcpy of the column's data buffer (the floor), in two
-columns: a clean one (valid CPFs, half bare and half ###.###.###-##, no nulls) and the
-messy mix (2 % nulls, stray spaces, junk, wrong check digits, both layouts).
+"""The CPF and CNPJ column tests' kernels alone: quiva_columns.cpf_is_valid and
+cnpj_is_valid on a pyarrow utf8 column of 1,000,000 rows against a memcpy of the column's
+data buffer (the floor), each in two columns: a clean one (valid numbers, half bare and
+half formatted, no nulls; 20 % of the CNPJs alphanumeric) and the messy mix (2 % nulls,
+stray spaces, junk, wrong check digits, both layouts; lowercase letters among the CNPJs).
 
 Contenders run interleaved in shuffled rounds (bench/rounds.py, thread CPU time); the
 claim is the median of per-round ratios quiva ÷ memcpy, with its quartiles, beside the
@@ -55,19 +56,59 @@ def messy(rng: random.Random) -> list:
     return rows
 
 
+ALPHANUMERIC_SHARE = 0.2
+CNPJ_CHARS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
+
+def cnpj_chars(rng: random.Random) -> str:
+    """A valid CNPJ from the seeded generator, alphanumeric one time in five."""
+    alphabet = CNPJ_CHARS if rng.random() < ALPHANUMERIC_SHARE else CNPJ_CHARS[:10]
+    base = "".join(rng.choice(alphabet) for _ in range(12))
+    return base + "".join(map(str, quiva.cnpj_compute_check_digits(base)))
+
+
+def cnpj_clean(rng: random.Random) -> list:
+    return [c if i % 2 else quiva.cnpj_format(c) for i, c in enumerate(cnpj_chars(rng) for _ in range(ROWS))]
+
+
+def cnpj_messy(rng: random.Random) -> list:
+    rows = []
+    for _ in range(ROWS):
+        c = cnpj_chars(rng)
+        r = rng.random()
+        if r < 0.02:
+            rows.append(None)
+        elif r < 0.10:
+            rows.append(f" {quiva.cnpj_format(c)} ")
+        elif r < 0.15:
+            rows.append(rng.choice(["", "n/a", "abc" + c[:5], c[:9], c + "9"]))
+        elif r < 0.30:
+            rows.append(c[:13] + str((int(c[13]) + 1) % 10))
+        elif r < 0.35:
+            rows.append(quiva.cnpj_format(c).lower())
+        elif r < 0.65:
+            rows.append(quiva.cnpj_format(c))
+        else:
+            rows.append(c)
+    return rows
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--module-dir")
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
     rng = random.Random(SEED)
-    for name, rows in (("clean", clean(rng)), ("messy, 2 % nulls", messy(rng))):
+    columns = (("CPF clean", clean(rng), "cpf"), ("CPF messy, 2 % nulls", messy(rng), "cpf"),
+               ("CNPJ clean", cnpj_clean(rng), "cnpj"), ("CNPJ messy, 2 % nulls", cnpj_messy(rng), "cnpj"))
+    for name, rows, document in columns:
         array = pa.array(rows, pa.string())
+        kernel = getattr(qc, f"{document}_is_valid")
+        per_call = getattr(quiva, f"{document}_is_valid")
         # Checked against the per-call function first.
-        assert qc.cpf_is_valid(array).to_pylist()[:20000] == [
-            None if v is None else quiva.cpf_is_valid(v) for v in rows[:20000]]
+        assert kernel(array).to_pylist()[:20000] == [None if v is None else per_call(v) for v in rows[:20000]]
         copy = memcpy_contender(array)
-        times = run_rounds({"quiva_columns": lambda: qc.cpf_is_valid(array), "memcpy": copy},
+        times = run_rounds({"quiva_columns": lambda: kernel(array), "memcpy": copy},
                            rounds=args.rounds, min_time=0.05)
         per_item = statistics.median(times["quiva_columns"]) * 1e9 / ROWS
         floor = statistics.median(times["memcpy"]) * 1e9 / ROWS

@@ -112,10 +112,14 @@ QUIVA_ALWAYS_INLINE bool read_common_layout(std::string_view text, Chars& chars)
 // collected, wherever they stand.
 [[nodiscard]] bool is_valid_general(std::string_view text) noexcept;
 
-// cnpj::is_valid, inlined.
+// cnpj::is_valid, inlined. Spaces around a CNPJ are common in hand-kept data and hold
+// no character of it: the layouts are read without them.
 [[nodiscard]] QUIVA_ALWAYS_INLINE bool is_valid_inline(std::string_view text) noexcept {
+  std::string_view trimmed = text;
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
   rule::Chars chars{};
-  if (rule::read_common_layout(text, chars)) return rule::is_valid(chars);
+  if (rule::read_common_layout(trimmed, chars)) return rule::is_valid(chars);
   return is_valid_general(text);
 }
 
