@@ -1,5 +1,5 @@
-"""The CPF and CNPJ column tests' kernels alone: quiva_columns.cpf_is_valid and
-cnpj_is_valid on a pyarrow utf8 column of 1,000,000 rows against a memcpy of the column's
+"""The CPF and CNPJ column tests' kernels alone, and the CPF format's: quiva_columns.cpf_is_valid,
+cnpj_is_valid and cpf_format on a pyarrow utf8 column of 1,000,000 rows against a memcpy of the column's
 data buffer (the floor), each in two columns: a clean one (valid numbers, half bare and
 half formatted, no nulls; 20 % of the CNPJs alphanumeric) and the messy mix (2 % nulls,
 stray spaces, junk, wrong check digits, both layouts; lowercase letters among the CNPJs).
@@ -99,12 +99,15 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
     rng = random.Random(SEED)
-    columns = (("CPF clean", clean(rng), "cpf"), ("CPF messy, 2 % nulls", messy(rng), "cpf"),
-               ("CNPJ clean", cnpj_clean(rng), "cnpj"), ("CNPJ messy, 2 % nulls", cnpj_messy(rng), "cnpj"))
-    for name, rows, document in columns:
+    cpf_clean, cpf_messy = clean(rng), messy(rng)
+    columns = (("CPF clean", cpf_clean, "cpf_is_valid"), ("CPF messy, 2 % nulls", cpf_messy, "cpf_is_valid"),
+               ("CNPJ clean", cnpj_clean(rng), "cnpj_is_valid"),
+               ("CNPJ messy, 2 % nulls", cnpj_messy(rng), "cnpj_is_valid"),
+               ("CPF format, clean", cpf_clean, "cpf_format"), ("CPF format, messy", cpf_messy, "cpf_format"))
+    for name, rows, function in columns:
         array = pa.array(rows, pa.string())
-        kernel = getattr(qc, f"{document}_is_valid")
-        per_call = getattr(quiva, f"{document}_is_valid")
+        kernel = getattr(qc, function)
+        per_call = getattr(quiva, function)
         # Checked against the per-call function first.
         assert kernel(array).to_pylist()[:20000] == [None if v is None else per_call(v) for v in rows[:20000]]
         copy = memcpy_contender(array)

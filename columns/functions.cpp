@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -86,6 +87,14 @@ struct DocumentRules {
       else length = written;
       if (length != 0) out.text({formatted.data(), length}); else out.null();
     }
+  }
+  // The core's format_into writes exactly `Formatted` bytes or nothing: the kernel
+  // writes them straight into the result.
+  static constexpr bool FIXED_WIDTH = requires(std::string_view t, std::span<char, Formatted> at) {
+    { Format(t, at) } -> std::same_as<bool>;
+  };
+  QUIVA_ALWAYS_INLINE static bool format_into(std::string_view t, char* at) noexcept {
+    return Format(t, std::span<char, Formatted>(at, Formatted));
   }
   static std::string remove_symbols(std::string_view t) { return RemoveSymbols(t); }
 };
@@ -237,6 +246,12 @@ void is_valid_strict_kernel(const TextChunk& chunk, const Parameters& parameters
 
 template <class Rules>
 void format_kernel(const TextChunk& chunk, const Parameters& parameters, std::int64_t first_row, Builder& out) {
+  if constexpr (requires { requires Rules::FIXED_WIDTH; }) {
+    if (format_fixed_width<Rules::FORMATTED>(chunk, out, [](std::string_view t, char* at) {
+          return Rules::format_into(t, at);
+        }))
+      return;
+  }
   out.reserve(chunk.length, Rules::FORMATTED);
   per_row<Rules>(chunk, parameters, first_row, out, [&](std::string_view t, auto... uf) { Rules::format(t, uf..., out); });
 }

@@ -2,6 +2,7 @@
 // answer for it, appended to a result chunk with no allocation per element.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +140,36 @@ void test_each(const TextChunk& chunk, Builder& out, Test&& test, Batch batch = 
     for (; i + 64 <= chunk.length; i += 64) block(i, i + 64);
     if (i < chunk.length) block(i, chunk.length);
   });
+}
+
+// A format of fixed width written straight into the result: `format(text, at)` writes
+// `Width` bytes at `at` and answers true, or answers false (the row is null, and what it
+// wrote is written over). The result's text is grown once by rows × Width and cut to
+// what was written; the validity goes in a word per 64 rows. False (nothing appended)
+// where that room is more than one chunk holds: the caller appends row by row instead.
+template <std::size_t Width, class Format>
+bool format_fixed_width(const TextChunk& chunk, Builder& out, Format&& format) {
+  if (chunk.all_null || chunk.length == 0) return false;
+  const auto [text, offsets] = out.open_texts(chunk.length, Width);
+  if (text == nullptr) return false;
+  const std::int32_t start = offsets[-1];  // where the chunk's text ended: the last offset before them
+  char* at = text;
+  with_reader(chunk, [&, offsets = offsets](const auto& read) {
+    for (std::int64_t from = 0; from < chunk.length; from += 64) {
+      const std::int64_t count = std::min<std::int64_t>(64, chunk.length - from);
+      std::uint64_t written = 0;
+      for (std::int64_t r = 0; r < count; ++r) {
+        const std::int64_t i = from + r;
+        const bool wrote = (chunk.validity == nullptr || !chunk.is_null(i)) && format(read(i), at);
+        at += wrote ? Width : 0;
+        offsets[i] = start + static_cast<std::int32_t>(at - text);
+        written |= static_cast<std::uint64_t>(wrote) << r;
+      }
+      out.append_validity(written, count);
+    }
+  });
+  out.close_texts(at);
+  return true;
 }
 
 // A function that needs each row's uf: a row with no uf gives a null.

@@ -163,6 +163,15 @@ std::pair<std::uint8_t*, std::int64_t> Builder::add_booleans(std::int64_t count,
   return {bools_->bits.data(), first};
 }
 
+std::pair<char*, std::int32_t*> Builder::open_texts(std::int64_t count, std::size_t width) {
+  const std::size_t start = texts_->data.size();
+  if (start > MAX_TEXT || static_cast<std::uint64_t>(count) > (MAX_TEXT - start) / width) return {nullptr, nullptr};
+  texts_->data.resize(start + static_cast<std::size_t>(count) * width);
+  const std::size_t first = texts_->offsets.size();
+  texts_->offsets.resize(first + static_cast<std::size_t>(count));
+  return {texts_->data.data() + start, texts_->offsets.data() + first};
+}
+
 std::span<char> Builder::add_fixed_width_texts(std::int64_t count, std::size_t width) {
   const std::size_t start = texts_->data.size();
   // Compared before multiplying, so that no count wraps past the limit.

@@ -124,6 +124,29 @@ class Builder {
   // Appends `count` valid texts of `width` bytes each to a Text chunk and returns
   // their bytes, for the caller to fill.
   [[nodiscard]] std::span<char> add_fixed_width_texts(std::int64_t count, std::size_t width);
+  // Room for `count` texts of at most `width` bytes each, for a kernel that writes them
+  // in place (format_fixed_width): the text grown by count × width and the offsets by
+  // count; the first byte and the first offset, or nullptrs (nothing grown) where that
+  // room is more than one chunk can hold. Every offset is set and the text cut to what
+  // was written (close_texts), and each row's validity given (append_validity), before
+  // any other element is appended.
+  [[nodiscard]] std::pair<char*, std::int32_t*> open_texts(std::int64_t count, std::size_t width);
+  void close_texts(const char* end) { texts_->data.resize(static_cast<std::size_t>(end - texts_->data.data())); }
+  // Appends `count` (at most 64) elements whose values are already in place, valid where
+  // bit r of `valid` is set: a word at a time while the chunk has no null.
+  void append_validity(std::uint64_t valid, std::int64_t count) {
+    const std::uint64_t all = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    if (chunk_.validity.empty() && valid == all) {
+      chunk_.length += count;
+      return;
+    }
+    for (std::int64_t r = 0; r < count; ++r) {
+      const bool is_valid = ((valid >> r) & 1) != 0;
+      mark(is_valid);
+      chunk_.null_count += is_valid ? 0 : 1;
+      ++chunk_.length;
+    }
+  }
   void int32(std::int32_t value) {
     mark(true);
     ints_->values.push_back(value);

@@ -103,3 +103,16 @@ def test_batched_cnpj_test_matches_the_scalar_one(column, start):
                   pa.array(padded, pa.string()).slice(start),
                   pa.array(padded, pa.large_string()).slice(start)):
         assert qc.cnpj_is_valid(array).to_pylist() == want
+
+
+# A format of fixed width (the CPF's 14 bytes, the CNPJ's 18) is written straight into the
+# result, and cut to the rows that have one.
+@SETTINGS
+@given(cpfs=st.lists(ELEMENT, max_size=200), cnpjs=st.lists(CNPJ_ELEMENT, max_size=200), start=st.integers(0, 40))
+def test_formats_written_in_place_match_the_scalar_ones(cpfs, cnpjs, start):
+    for column, per_call, kernel, pad in ((cpfs, quiva.cpf_format, qc.cpf_format, "123.456.789-09"),
+                                          (cnpjs, quiva.cnpj_format, qc.cnpj_format, "12.ABC.345/01DE-35")):
+        want = [None if v is None else per_call(v) for v in column]
+        padded = [pad] * start + column
+        for array in (pa.array(column, pa.string()), pa.array(padded, pa.large_string()).slice(start)):
+            assert kernel(array).to_pylist() == want

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <span>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -110,7 +112,7 @@ std::vector<std::string> cnpj_rows() {
   // Every single-character change of a valid CNPJ, in both layouts.
   for (const std::string& base : {bare, dotted, std::string("11222333000181"), cnpj_formatted("11222333000181")}) {
     for (std::size_t i = 0; i < base.size(); ++i) {
-      for (const char c : std::string_view("0123456789./- AaZz@[`{\t\x80\xff", 27)) {
+      for (const char c : std::string_view("0123456789./- AaZz@[`{\t\x80\xff\0", 26)) {
         std::string changed = base;
         changed[i] = c;
         rows.push_back(changed);
@@ -252,6 +254,61 @@ const auto COLUMNS = testing::Values(Case{"whole", false, 0, 0, 0}, Case{"whole_
 const auto NAME = [](const testing::TestParamInfo<Case>& case_info) { return std::string(case_info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Columns, CpfBatchTest, COLUMNS, NAME);
 INSTANTIATE_TEST_SUITE_P(Columns, CnpjBatchTest, COLUMNS, NAME);
+
+// The CPF format written straight into the result gives the chunk that appending each
+// row's format (or a null) gives: values, offsets, validity and null count, whether the
+// chunk starts empty or already holds a text and a null.
+class CpfFormatTest : public testing::TestWithParam<Case> {};
+
+struct Texts {
+  std::int64_t length;
+  std::int64_t null_count;
+  std::vector<std::uint8_t> validity;
+  std::vector<std::int32_t> offsets;
+  std::string data;
+  friend bool operator==(const Texts&, const Texts&) = default;
+};
+
+template <class Offset>
+void compare_format(const Case& c, bool after_others) {
+  std::vector<std::string> rows = cpf_rows();
+  if (c.length != 0) rows.resize(c.length);
+  const Column<Offset> column(rows, c.slice, c.null_every);
+  const auto formatted = [&](bool in_place) {
+    Chunk result(OutKind::Text);
+    Builder out(result);
+    if (after_others) {
+      out.text("earlier");
+      out.null();
+    }
+    const auto format = [](std::string_view t, char* at) { return cpf::format_into(t, std::span<char, 14>(at, 14)); };
+    if (!in_place || !format_fixed_width<14>(column.chunk, out, format)) {
+      over_text(column.chunk, out, [&](std::string_view t, std::int64_t) {
+        const std::optional<std::string> text = cpf::format(t);
+        if (text) out.text(*text); else out.null();
+      });
+    }
+    const TextValues& texts = result.as<TextValues>();
+    return Texts{result.length, result.null_count, result.validity, texts.offsets, texts.data};
+  };
+  const Texts expected = formatted(false);
+  const Texts in_place = formatted(true);
+  EXPECT_EQ(in_place.length, expected.length);
+  EXPECT_EQ(in_place.null_count, expected.null_count);
+  EXPECT_EQ(in_place.validity, expected.validity);
+  EXPECT_EQ(in_place.offsets, expected.offsets);
+  EXPECT_EQ(in_place.data, expected.data);
+}
+
+TEST_P(CpfFormatTest, InPlaceAsRowByRow) {
+  const Case& c = GetParam();
+  for (const bool after_others : {false, true}) {
+    SCOPED_TRACE(after_others ? "after a text and a null" : "from empty");
+    if (c.large) compare_format<std::int64_t>(c, after_others); else compare_format<std::int32_t>(c, after_others);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, CpfFormatTest, COLUMNS, NAME);
 
 // The processor's own choice is one of those compared above.
 TEST(CpfBatch, BestIsSupported) {
