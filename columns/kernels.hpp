@@ -150,11 +150,14 @@ void test_each(const TextChunk& chunk, Builder& out, Test&& test, Batch batch = 
 template <std::size_t Width, class Format>
 bool format_fixed_width(const TextChunk& chunk, Builder& out, Format&& format) {
   if (chunk.all_null || chunk.length == 0) return false;
-  const auto [text, offsets] = out.open_texts(chunk.length, Width);
+  // Not a structured binding: Clang before 16 does not capture one in a lambda.
+  const std::pair<char*, std::int32_t*> opened = out.open_texts(chunk.length, Width);
+  char* const text = opened.first;
+  std::int32_t* const offsets = opened.second;
   if (text == nullptr) return false;
   const std::int32_t start = offsets[-1];  // where the chunk's text ended: the last offset before them
   char* at = text;
-  with_reader(chunk, [&, offsets = offsets](const auto& read) {
+  with_reader(chunk, [&](const auto& read) {
     for (std::int64_t from = 0; from < chunk.length; from += 64) {
       const std::int64_t count = std::min<std::int64_t>(64, chunk.length - from);
       std::uint64_t written = 0;

@@ -266,7 +266,6 @@ struct Texts {
   std::vector<std::uint8_t> validity;
   std::vector<std::int32_t> offsets;
   std::string data;
-  friend bool operator==(const Texts&, const Texts&) = default;
 };
 
 template <class Offset>
