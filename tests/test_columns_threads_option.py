@@ -86,8 +86,9 @@ def test_a_sliced_column_and_its_chunks(function, uf_column):
 
 @pytest.mark.parametrize("kind", [pa.large_string(), pa.string_view(), "dictionary"], ids=str)
 def test_other_text_layouts(kind):
-    column = pa.array(texts(3 * ROWS + 5))
-    column = column.dictionary_encode() if kind == "dictionary" else column.cast(kind)
+    # Built, not cast: the oldest pyarrow supported casts no text to string_view.
+    column = pa.array(texts(3 * ROWS + 5)).dictionary_encode() if kind == "dictionary" \
+        else pa.array(texts(3 * ROWS + 5), type=kind)
     for function in (qc.cpf_is_valid, qc.cpf_format):
         assert buffers(function(column, threads=2)) == buffers(function(column))
 

@@ -46,11 +46,8 @@ def _pandas_text(op: int, series: Any, uf: UfArg, result: str, threads: int = 1)
         return pd.Series(pd.array(raw, dtype=dtype), index=series.index, name=series.name)
     np = _loaded("numpy")
     data, mask = raw
-    mask = np.frombuffer(mask, dtype=np.bool_)
-    if result == "bool":
-        array = pd.arrays.BooleanArray(np.frombuffer(data, dtype=np.bool_), mask)
-    else:
-        array = pd.arrays.IntegerArray(np.frombuffer(data, dtype=np.int32), mask)
+    values = np.frombuffer(data, dtype=np.bool_ if result == "bool" else np.int32)
+    array = _nullable(pd, values, np.frombuffer(mask, dtype=np.bool_), result)
     return pd.Series(array, index=series.index, name=series.name, copy=False)
 
 
@@ -125,9 +122,13 @@ def _masked(pd: Any, chunked: Any, result_type: str) -> Any:
     # A null's value is any under its mask; filled, the values come out as plain NumPy.
     filled = array.fill_null(False if result_type == "bool" else 0) if array.null_count else array
     data = filled.to_numpy(zero_copy_only=False)
-    mask = array.is_null().to_numpy(zero_copy_only=False)
+    return _nullable(pd, data, array.is_null().to_numpy(zero_copy_only=False), result_type)
+
+
+def _nullable(pd: Any, values: Any, mask: Any, result_type: str) -> Any:
+    """NumPy values and mask as pandas' BooleanArray or IntegerArray, without a copy."""
     cls = pd.arrays.BooleanArray if result_type == "bool" else pd.arrays.IntegerArray
-    return cls(data, mask, copy=False)
+    return cls(values, mask, copy=False)
 
 
 def _polars_source(pl: Any, series: Any) -> Any:
