@@ -143,8 +143,17 @@ Ref element_to_python(const Chunk& chunk, std::int64_t i) {
 Ref to_list(const Result& result) {
   Ref list = check(PyList_New(static_cast<Py_ssize_t>(result.length)));
   Py_ssize_t at = 0;
-  for (const SharedChunk& chunk : result.chunks)
+  for (const SharedChunk& chunk : result.chunks) {
+    if (chunk->kind() == OutKind::Bool) {
+      // The common answer, a bool per row, without asking each row its kind.
+      for (std::int64_t i = 0; i < chunk->length; ++i) {
+        PyObject* item = chunk->is_null(i) ? Py_None : chunk->boolean(i) ? Py_True : Py_False;
+        PyList_SetItem(list.get(), at++, Ref::borrow(item).release());
+      }
+      continue;
+    }
     for (std::int64_t i = 0; i < chunk->length; ++i) PyList_SetItem(list.get(), at++, element_to_python(*chunk, i).release());
+  }
   return list;
 }
 

@@ -21,10 +21,16 @@ namespace quiva::columns {
 // NumPy reads it, (values bytes, mask bytes), rather than as a list. `threads`: at most
 // how many threads run the kernel; the elements are read on the calling thread, with
 // the interpreter lock, before any of them starts.
+// Rows of a list gathered and run at a time on one thread. The gathered text of a block
+// (some 1.5 MB) is reused block after block, where a whole long list's would be memory
+// fresh from the system, paid for page by page on every call.
+inline constexpr Py_ssize_t LIST_BLOCK_ROWS = 65536;
+
 struct SequenceOptions {
   PyObject* missing = nullptr;
   bool numpy = false;
   int threads = 1;
+  bool owned = false;  // a list made for this call, that no other code holds
 };
 
 // Over a list or tuple: a list, or bytes for the uf reader.

@@ -26,14 +26,14 @@ Ref attribute(PyObject* object, const char* name) {
 }
 
 // apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False,
-// threads=1): a list or tuple read as a sequence (`missing` and `numpy` as
-// SequenceOptions says), anything else through the Arrow PyCapsule interface, the
+// threads=1, owned=False): a list or tuple read as a sequence (`missing`, `numpy` and
+// `owned` as SequenceOptions says), anything else through the Arrow PyCapsule interface, the
 // stream preferred unless `prefer_array` says otherwise; each chunk run on up to
 // `threads` threads (0: one per core). Every container's functions come here, so the
 // thread count is checked here, once.
 PyObject* apply(PyObject* module, PyObject* args, PyObject* kwargs) {
   return guarded([&] {
-    static const char* keywords[] = {"", "", "", "prefer_array", "missing", "numpy", "threads", nullptr};
+    static const char* keywords[] = {"", "", "", "prefer_array", "missing", "numpy", "threads", "owned", nullptr};
     int number = 0;
     PyObject* column = nullptr;
     PyObject* uf = Py_None;
@@ -41,18 +41,21 @@ PyObject* apply(PyObject* module, PyObject* args, PyObject* kwargs) {
     PyObject* missing = nullptr;
     int numpy = 0;
     PyObject* threads_object = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$pO!pO:apply", const_cast<char**>(keywords), &number, &column,
-                                     &uf, &prefer_array, &PyTuple_Type, &missing, &numpy, &threads_object))
+    int owned = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$pO!pOp:apply", const_cast<char**>(keywords), &number, &column,
+                                     &uf, &prefer_array, &PyTuple_Type, &missing, &numpy, &threads_object, &owned))
       throw PythonError{};
     const int threads = threads_argument(threads_object);
     const Function& function = column_function_at(number);
     if (PyList_Check(column) || PyTuple_Check(column))
-      return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0, threads});
-    // A missing attribute is a costly lookup on some containers (polars falls back to
-    // its expressions' names), so the array export is asked for only when it can be used.
-    Ref stream = attribute(column, "__arrow_c_stream__");
-    Ref array = !stream || prefer_array ? attribute(column, "__arrow_c_array__") : Ref{};
-    if (stream && !(prefer_array && array)) {
+      return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0, threads, owned != 0});
+    // A missing attribute is a costly lookup (an AttributeError made and dropped; on a
+    // polars Series a fall-back through its expressions' names), so each export is asked
+    // for only when it can be used: the preferred one first.
+    Ref array = prefer_array ? attribute(column, "__arrow_c_array__") : Ref{};
+    Ref stream = array ? Ref{} : attribute(column, "__arrow_c_stream__");
+    if (!array && !stream && !prefer_array) array = attribute(column, "__arrow_c_array__");
+    if (stream) {
       Ref capsule = check(PyObject_CallObject(stream.get(), nullptr));
       return run_stream(module, function, capsule.get(), uf, threads);
     }
@@ -127,7 +130,7 @@ PyObject* generate_column(PyObject* module, PyObject* args) {
 
 PyMethodDef module_methods[] = {
     {"apply", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(apply)), METH_VARARGS | METH_KEYWORDS,
-     "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False, threads=1)\n--\n\n"
+     "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False, threads=1, owned=False)\n--\n\n"
      "Run a function over a list or tuple, or an Arrow array or stream exporter, on up to `threads` threads."},
     {"apply_list", apply_list, METH_VARARGS,
      "apply_list(op, sequence, uf=None, /)\n--\n\nRun a function over a list or tuple."},
@@ -175,6 +178,7 @@ int execute(PyObject* module) {
   static_cast<void>(table.release());
   // The fewest rows a thread is given: a chunk shorter than twice this runs on one.
   if (PyModule_AddIntConstant(module, "ROWS_PER_THREAD", static_cast<long>(ROWS_PER_THREAD)) < 0) return -1;
+  if (PyModule_AddIntConstant(module, "LIST_BLOCK_ROWS", static_cast<long>(LIST_BLOCK_ROWS)) < 0) return -1;
   return PyModule_AddIntConstant(module, "UF_CODES", static_cast<long>(functions().size()));
 }
 

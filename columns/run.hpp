@@ -89,6 +89,9 @@ class Collector {
   // Reads one Arrow array (a column, or a table of one column) and runs the kernel over it.
   void add_array(const ArrowSchema& schema, const ColumnView& view, const ArrowArray& array, const UfArgument& uf);
 
+  // The result chunk of the chunk added last.
+  [[nodiscard]] const Chunk& last_chunk() const noexcept { return *result_.chunks.back(); }
+
   [[nodiscard]] Result finish(const UfArgument& uf) {
     uf.check_total(result_.length);
     return std::move(result_);

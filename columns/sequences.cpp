@@ -1,5 +1,6 @@
 // Reading Python sequences: a list or tuple of str or None (or of int or None for
 // IBGE codes) gathered into one Arrow layout the kernels read.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -81,15 +82,16 @@ struct GatheredText {
   }
 };
 
-// The items of a tuple (a list is read through a tuple of its storage; see apply_list).
-PyObject* item_of(PyObject* tuple, Py_ssize_t i) {
-  PyObject* item = PyTuple_GetItem(tuple, i);
+// The items of a tuple, or of a list the caller made for this one call (a list shared
+// with other code is read through a tuple of its storage; see run_sequence).
+PyObject* item_of(PyObject* sequence, Py_ssize_t i) {
+  PyObject* item = PyTuple_Check(sequence) ? PyTuple_GetItem(sequence, i) : PyList_GetItem(sequence, i);
   if (item == nullptr) throw PythonError{};
   return item;
 }
 
-Py_ssize_t size_of(PyObject* tuple) {
-  const Py_ssize_t size = PyTuple_Size(tuple);
+Py_ssize_t size_of(PyObject* sequence) {
+  const Py_ssize_t size = PyTuple_Check(sequence) ? PyTuple_Size(sequence) : PyList_Size(sequence);
   if (size < 0) throw PythonError{};
   return size;
 }
@@ -115,37 +117,74 @@ bool is_missing(PyObject* item, PyObject* missing) {
   return false;
 }
 
-GatheredText gather_text(PyObject* sequence, PyObject* missing) {
-  const Py_ssize_t size = size_of(sequence);
-  GatheredText gathered;
-  gathered.offsets.reserve(static_cast<std::size_t>(size) + 1);
-  gathered.data.reserve(static_cast<std::size_t>(size) * 14);
-  gathered.validity.assign(static_cast<std::size_t>(size / 8 + 1), 0);
-  for (Py_ssize_t i = 0; i < size; ++i) {
-    PyObject* item = item_of(sequence, i);
+// How many items ahead the gathering asks for an item's memory. The strs of a long
+// list lie all over the heap, so reading one is a wait on memory rather than work:
+// asked for early, several of those waits overlap.
+constexpr Py_ssize_t kPrefetchDistance = 16;
+
+
+void prefetch_object(PyObject* item) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  // The object's head and, for a short ASCII str, its characters after it.
+  __builtin_prefetch(item);
+  __builtin_prefetch(reinterpret_cast<const char*>(item) + 48);
+#else
+  (void)item;
+#endif
+}
+
+// Rows [from, from + count) of a tuple of str or None gathered into `gathered`, which
+// is emptied first and keeps its memory.
+void gather_text(PyObject* sequence, Py_ssize_t from, Py_ssize_t count, PyObject* missing, GatheredText& gathered) {
+  gathered.offsets.assign(1, 0);
+  gathered.offsets.reserve(static_cast<std::size_t>(count) + 1);
+  gathered.data.clear();
+  gathered.data.reserve(static_cast<std::size_t>(count) * 14);
+  gathered.validity.assign(static_cast<std::size_t>(count / 8 + 1), 0);
+  gathered.any_null = false;
+  for (Py_ssize_t i = 0; i < count && i < kPrefetchDistance; ++i) prefetch_object(item_of(sequence, from + i));
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    if (i + kPrefetchDistance < count) prefetch_object(item_of(sequence, from + i + kPrefetchDistance));
+    PyObject* item = item_of(sequence, from + i);
     if (PyUnicode_Check(item)) {
       gathered.append_utf8(item);
       set_bit(gathered.validity, i, true);
     } else if (is_missing(item, missing)) {
       gathered.any_null = true;
     } else {
-      fail_element(i, item, "str or None");
+      fail_element(from + i, item, "str or None");
     }
     gathered.offsets.push_back(static_cast<std::int64_t>(gathered.data.size()));
   }
-  return gathered;
 }
 
-Result run_on_text_list(const Function& function, const GatheredText& gathered, Py_ssize_t size, const UfArgument& uf,
-                        int threads) {
+TextChunk chunk_of(const GatheredText& gathered, Py_ssize_t count) {
   TextChunk chunk;
   chunk.type = ColumnType::LargeUtf8;
-  chunk.length = size;
+  chunk.length = count;
   chunk.validity = gathered.any_null ? gathered.validity.data() : nullptr;
   chunk.offsets_or_views = gathered.offsets.data();
   chunk.data = gathered.data.data();
+  return chunk;
+}
+
+// A tuple of str or None run through a function block by block (one block, cut by the
+// collector into ranges, where more than one thread is asked for); `after_block` sees
+// each block's gathered text and the result chunk it gave, before the next is gathered.
+template <class AfterBlock>
+Result run_on_text_list(const Function& function, PyObject* sequence, const UfArgument& uf, PyObject* missing,
+                        int threads, AfterBlock&& after_block) {
+  const Py_ssize_t size = size_of(sequence);
+  const Py_ssize_t block = threads == 1 ? LIST_BLOCK_ROWS : std::max<Py_ssize_t>(size, 1);
   Collector collector(function, threads);
-  collector.add(chunk, uf);
+  GatheredText gathered;
+  for (Py_ssize_t from = 0; from < size; from += block) {
+    const Py_ssize_t count = std::min(block, size - from);
+    gather_text(sequence, from, count, missing, gathered);
+    collector.add(chunk_of(gathered, count), uf);
+    after_block(gathered, from, count, collector.last_chunk());
+  }
+  if (size == 0) collector.add(chunk_of(gathered, 0), uf);
   return collector.finish(uf);
 }
 
@@ -187,27 +226,28 @@ Result run_on_integer_list(const Function& function, PyObject* sequence, const U
 }
 
 // A Bool or Int32 result as NumPy reads it: (values, mask), bytes of one bool or int32
-// per row and of one bool per row, true where the row is null.
+// per row and of one bool per row, true where the row is null; written straight into
+// the bytes objects.
 Ref numpy_ready(const Result& result) {
-  const auto rows = static_cast<std::size_t>(result.length);
+  const auto rows = static_cast<Py_ssize_t>(result.length);
   const bool ints = result.kind == OutKind::Int32;
-  std::string values(rows * (ints ? 4 : 1), '\0');
-  std::string mask(rows, '\0');
+  Ref values_bytes = check(PyBytes_FromStringAndSize(nullptr, rows * (ints ? 4 : 1)));
+  Ref mask_bytes = check(PyBytes_FromStringAndSize(nullptr, rows));
+  char* values = PyBytes_AsString(values_bytes.get());
+  char* mask = PyBytes_AsString(mask_bytes.get());
   std::size_t at = 0;
   for (const SharedChunk& chunk : result.chunks) {
     for (std::int64_t i = 0; i < chunk->length; ++i, ++at) {
-      if (chunk->is_null(i)) {
-        mask[at] = 1;
-      } else if (ints) {
-        const std::int32_t value = chunk->int32(i);
-        std::memcpy(values.data() + 4 * at, &value, 4);
+      const bool null = chunk->is_null(i);
+      mask[at] = static_cast<char>(null);
+      if (ints) {
+        const std::int32_t value = null ? 0 : chunk->int32(i);
+        std::memcpy(values + 4 * at, &value, 4);
       } else {
-        values[at] = static_cast<char>(chunk->boolean(i));
+        values[at] = static_cast<char>(!null && chunk->boolean(i));
       }
     }
   }
-  Ref values_bytes = check(PyBytes_FromStringAndSize(values.data(), static_cast<Py_ssize_t>(values.size())));
-  Ref mask_bytes = check(PyBytes_FromStringAndSize(mask.data(), static_cast<Py_ssize_t>(mask.size())));
   return check(PyTuple_Pack(2, values_bytes.get(), mask_bytes.get()));
 }
 
@@ -220,29 +260,34 @@ Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_obje
   // a subclass's own __iter__ or __getitem__ is not called, and no code that runs while
   // it is read (an element's __index__) nor another thread while the kernel runs
   // without the lock can change what was read; the items answered below are those.
-  Ref snapshot = PyList_Check(sequence) ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
+  // A list made for this call alone (`owned`: pandas' values, listed) has no other
+  // reader or writer, and is read in place.
+  Ref snapshot = PyList_Check(sequence) && !options.owned ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
   sequence = snapshot.get();
   if (function.argument() == Argument::Code) {
     const Result result = run_on_integer_list(function, sequence, uf, options.missing, options.threads);
     return options.numpy ? numpy_ready(result) : to_list(result);
   }
-  const GatheredText gathered = gather_text(sequence, options.missing);
-  const Result result = run_on_text_list(function, gathered, size_of(sequence), uf, options.threads);
-  if (&function == &uf_codes_reader()) return answer(nullptr, function, Result(result));
-  if (result.kind != OutKind::Text) return options.numpy ? numpy_ready(result) : to_list(result);
+  if (function.result != OutKind::Text || &function == &uf_codes_reader()) {
+    Result result = run_on_text_list(function, sequence, uf, options.missing, options.threads,
+                                     [](const GatheredText&, Py_ssize_t, Py_ssize_t, const Chunk&) {});
+    if (&function == &uf_codes_reader()) return answer(nullptr, function, std::move(result));
+    return options.numpy ? numpy_ready(result) : to_list(result);
+  }
   // A text that comes out as it went in (a CPF already formatted) is answered with
   // the caller's own str: equal, immutable, and no new object to make.
-  const Chunk& chunk = *result.chunks[0];
-  Ref list = check(PyList_New(static_cast<Py_ssize_t>(chunk.length)));
-  for (std::int64_t i = 0; i < chunk.length; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    const std::string_view input(gathered.data.data() + gathered.offsets[at],
-                                 static_cast<std::size_t>(gathered.offsets[at + 1] - gathered.offsets[at]));
-    const bool same = !chunk.is_null(i) && chunk.text(i) == input;
-    PyObject* item = same ? item_of(sequence, static_cast<Py_ssize_t>(i)) : nullptr;
-    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i),
-                   same ? Ref::borrow(item).release() : element_to_python(chunk, i).release());
-  }
+  Ref list = check(PyList_New(size_of(sequence)));
+  const auto answer_block = [&](const GatheredText& gathered, Py_ssize_t from, Py_ssize_t count, const Chunk& chunk) {
+    for (Py_ssize_t i = 0; i < count; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      const std::string_view input(gathered.data.data() + gathered.offsets[at],
+                                   static_cast<std::size_t>(gathered.offsets[at + 1] - gathered.offsets[at]));
+      const bool same = !chunk.is_null(i) && chunk.text(i) == input;
+      PyList_SetItem(list.get(), from + i,
+                     same ? Ref::borrow(item_of(sequence, from + i)).release() : element_to_python(chunk, i).release());
+    }
+  };
+  (void)run_on_text_list(function, sequence, uf, options.missing, options.threads, answer_block);
   return list;
 }
 

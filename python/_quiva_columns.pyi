@@ -6,6 +6,7 @@ from typing import Any, List, Tuple, Union, final
 FUNCTIONS: Tuple[Tuple[str, str, str, Tuple[str, ...], str, str], ...]
 UF_CODES: int
 ROWS_PER_THREAD: int
+LIST_BLOCK_ROWS: int
 
 @final
 class Column:
@@ -23,7 +24,7 @@ _Uf = Union[None, object, str, int, bytes]
 
 def apply(
     op: int, column: Any, uf: _Uf = None, /, *, prefer_array: bool = False,
-    missing: tuple[object, ...] | None = None, numpy: bool = False, threads: int = 1,
+    missing: tuple[object, ...] | None = None, numpy: bool = False, threads: int = 1, owned: bool = False,
 ) -> Any: ...
 def apply_list(op: int, sequence: Any, uf: _Uf = None, /) -> Any: ...
 def apply_array(op: int, schema_capsule: object, array_capsule: object, uf: _Uf = None, /) -> Any: ...

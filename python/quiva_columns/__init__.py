@@ -16,7 +16,7 @@ from typing import Any, Callable
 
 from _quiva_columns import Column
 
-from quiva_columns import _containers
+from quiva_columns import _containers, _ops
 from quiva_columns._table import FUNCTIONS, ColumnFunction
 
 
@@ -28,8 +28,12 @@ def _function(row: ColumnFunction) -> Callable[..., Any]:
     options = "".join(f", {name}={default!r}" for name, default in row.options)
     passed = "".join(f", {name}={name}" for name, _ in row.options)
     signature = f"{parameters}, *{options}" if options else parameters
-    namespace = {"_run": _containers.run, "_row": row}
-    exec(f"def {row.name}({signature}):\n    return _run(_row, {parameters}{passed})\n", namespace)
+    if row.generator or row.parameters:
+        body = f"_run(_row, {parameters}{passed})"
+    else:  # the common case, straight to the column's reader
+        body = f"_column(_op, {parameters}, None{passed})"
+    namespace = {"_run": _containers.run, "_row": row, "_column": _containers._column, "_op": _ops.OP[row.name]}
+    exec(f"def {row.name}({signature}):\n    return {body}\n", namespace)
     function = namespace[row.name]
     function.__module__ = __name__
     function.__doc__ = row.doc

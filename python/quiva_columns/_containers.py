@@ -38,7 +38,8 @@ def _pandas_text(op: int, series: Any, uf: UfArg, result: str, threads: int = 1)
     pd = _loaded("pandas")
     values = series.to_numpy(dtype=object, na_value=None) if isinstance(series.dtype, pd.StringDtype) \
         else series.to_numpy()
-    raw = _ext.apply(op, values.tolist(), uf, missing=(pd.NA, pd.NaT), numpy=result != "text", threads=threads)
+    raw = _ext.apply(op, values.tolist(), uf, missing=(pd.NA, pd.NaT), numpy=result != "text", threads=threads,
+                     owned=True)
     if op == _ops.UF_CODES:
         return raw
     dtype = _pandas_dtype(series, result)
@@ -143,35 +144,73 @@ def _polars_source(pl: Any, series: Any) -> Any:
     return series
 
 
+def _pandas_column(op: int, column: Any, uf: UfArg, threads: int) -> Any:
+    pd = _loaded("pandas")
+    if _arrow_backed(column):
+        data = column.array.__arrow_array__()
+        raw = _ext.apply(op, data, uf, threads=threads)
+    elif column.dtype == object or isinstance(column.dtype, pd.StringDtype):
+        return _pandas_text(op, column, uf, "bytes" if op == _ops.UF_CODES else _RESULT_TYPES[op], threads)
+    else:
+        raw = _ext.apply(op, _pandas_values(column), uf, threads=threads)
+    if op == _ops.UF_CODES:
+        return raw
+    return _to_pandas(column, raw, _RESULT_TYPES[op])
+
+
+def _polars_column(op: int, column: Any, uf: UfArg, threads: int) -> Any:
+    raw = _ext.apply(op, _polars_source(_loaded("polars"), column), uf, threads=threads)
+    if op == _ops.UF_CODES:
+        return raw
+    return _loaded("polars").Series(raw).alias(column.name)
+
+
+def _chunked_column(op: int, column: Any, uf: UfArg, threads: int) -> Any:
+    raw = _ext.apply(op, column, uf, threads=threads)
+    return raw if op == _ops.UF_CODES else _loaded("pyarrow").chunked_array(raw)
+
+
+def _arrow_array_column(op: int, column: Any, uf: UfArg, threads: int) -> Any:
+    raw = _ext.apply(op, column, uf, prefer_array=True, threads=threads)
+    return raw if op == _ops.UF_CODES else _loaded("pyarrow").array(raw)
+
+
+def _other_column(op: int, column: Any, uf: UfArg, threads: int) -> Any:
+    return _ext.apply(op, column, uf, threads=threads)
+
+
+def _reader_of(cls: type) -> Any:
+    """How a column of type ``cls`` is read and answered, by the container it is."""
+    pd = _loaded("pandas")
+    if pd is not None and issubclass(cls, pd.Series):
+        return _pandas_column
+    pl = _loaded("polars")
+    if pl is not None and issubclass(cls, pl.Series):
+        return _polars_column
+    pa = _loaded("pyarrow")
+    if pa is not None and issubclass(cls, pa.ChunkedArray):
+        return _chunked_column
+    if pa is not None and issubclass(cls, pa.Array):
+        return _arrow_array_column
+    return _other_column
+
+
+# Each column type's reader, found once: a short column's call is mostly this dispatch.
+# A type that is not a known container is not kept, since its library may be imported
+# later and make it one (a pandas Series subclass defined before pandas loads cannot be).
+_READERS: dict = {}
+
+
 def _column(op: int, column: object, uf: UfArg, threads: int = 1) -> Any:
     """Run `op` over `column` on up to `threads` threads (checked by the extension) and
     answer in the column's container."""
-    pd = _loaded("pandas")
-    if pd is not None and isinstance(column, pd.Series):
-        if _arrow_backed(column):
-            data = column.array.__arrow_array__()
-            raw = _ext.apply(op, data, uf, threads=threads)
-        elif column.dtype == object or isinstance(column.dtype, pd.StringDtype):
-            return _pandas_text(op, column, uf, "bytes" if op == _ops.UF_CODES else _RESULT_TYPES[op], threads)
-        else:
-            raw = _ext.apply(op, _pandas_values(column), uf, threads=threads)
-        if op == _ops.UF_CODES:
-            return raw
-        return _to_pandas(column, raw, _RESULT_TYPES[op])
-    pl = _loaded("polars")
-    if pl is not None and isinstance(column, pl.Series):
-        raw = _ext.apply(op, _polars_source(pl, column), uf, threads=threads)
-        if op == _ops.UF_CODES:
-            return raw
-        return pl.Series(raw).alias(column.name)
-    pa = _loaded("pyarrow")
-    if pa is not None and isinstance(column, pa.ChunkedArray):
-        raw = _ext.apply(op, column, uf, threads=threads)
-        return raw if op == _ops.UF_CODES else pa.chunked_array(raw)
-    if pa is not None and isinstance(column, pa.Array):
-        raw = _ext.apply(op, column, uf, prefer_array=True, threads=threads)
-        return raw if op == _ops.UF_CODES else pa.array(raw)
-    return _ext.apply(op, column, uf, threads=threads)
+    cls = type(column)
+    reader = _READERS.get(cls)
+    if reader is None:
+        reader = _reader_of(cls)
+        if reader is not _other_column:
+            _READERS[cls] = reader
+    return reader(op, column, uf, threads)
 
 
 def _check_aligned(column: object, uf: object) -> None:
