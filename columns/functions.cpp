@@ -104,8 +104,8 @@ struct DocumentRules {
 struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
   static constexpr std::string_view NAME = "cpf";
   static constexpr std::string_view LABEL = "CPF";
-  static const cpf_batch::Tests* batch() noexcept {
-    const cpf_batch::Kernels* kernels = cpf_batch::best();
+  static const digit_batch::Tests* batch() noexcept {
+    const digit_batch::Kernels* kernels = digit_batch::best();
     return kernels != nullptr ? &kernels->cpf : nullptr;
   }
 };
@@ -114,8 +114,8 @@ struct CnpjRules
     : DocumentRules<18, cnpj::is_valid_inline, cnpj::is_valid_strict, cnpj::format_into, cnpj::remove_symbols> {
   static constexpr std::string_view NAME = "cnpj";
   static constexpr std::string_view LABEL = "CNPJ";
-  static const cpf_batch::Tests* batch() noexcept {
-    const cpf_batch::Kernels* kernels = cpf_batch::best();
+  static const digit_batch::Tests* batch() noexcept {
+    const digit_batch::Kernels* kernels = digit_batch::best();
     return kernels != nullptr ? &kernels->cnpj : nullptr;
   }
 };

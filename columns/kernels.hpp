@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "columns/cpf_batch.hpp"
+#include "columns/digit_batch.hpp"
 #include "columns/input.hpp"
 #include "columns/output.hpp"
 #include "quiva/state.hpp"
@@ -76,8 +76,8 @@ inline std::uint64_t load_bits(const std::uint8_t* bits, std::int64_t at, std::i
 
 // A test with no batched form: every row is tested on its own.
 struct NoBatch {};
-constexpr const cpf_batch::Tests* batched(NoBatch) noexcept { return nullptr; }
-constexpr const cpf_batch::Tests* batched(const cpf_batch::Tests* tests) noexcept { return tests; }
+constexpr const digit_batch::Tests* batched(NoBatch) noexcept { return nullptr; }
+constexpr const digit_batch::Tests* batched(const digit_batch::Tests* tests) noexcept { return tests; }
 
 template <class Reader>
 struct OffsetType {
@@ -106,8 +106,8 @@ void test_each(const TextChunk& chunk, Builder& out, Test&& test, Batch batch = 
     const auto block = [&](std::int64_t from, std::int64_t to) {
       std::uint64_t word = 0;
       if constexpr (!std::is_void_v<Offset>) {
-        if (const cpf_batch::Tests* kernels = batched(batch)) {
-          cpf_batch::Bits answers;
+        if (const digit_batch::Tests* kernels = batched(batch)) {
+          digit_batch::Bits answers;
           if constexpr (std::is_same_v<Offset, std::int32_t>)
             answers = kernels->test32(read.data, read.offsets + from, to - from, read.first, read.last);
           else

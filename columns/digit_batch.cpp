@@ -3,12 +3,12 @@
 
 
 #if !defined(QUIVA_HAVE_HWY)
-#include "columns/cpf_batch.hpp"
+#include "columns/digit_batch.hpp"
 
-namespace quiva::columns::cpf_batch {
+namespace quiva::columns::digit_batch {
 std::size_t supported(std::array<const Kernels*, 4>&) noexcept { return 0; }
 const Kernels* best() noexcept { return nullptr; }
-}  // namespace quiva::columns::cpf_batch
+}  // namespace quiva::columns::digit_batch
 
 #else
 // Highway's wider x86 sets (AVX-512) would take groups of 64 rows, a whole block of
@@ -17,14 +17,14 @@ const Kernels* best() noexcept { return nullptr; }
 #define HWY_DISABLED_TARGETS (HWY_AVX3 | HWY_AVX3_DL | HWY_SSSE3 | HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
 #endif
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "columns/cpf_batch.cpp"
+#define HWY_TARGET_INCLUDE "columns/digit_batch.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
 
-#include "columns/cpf_batch.hpp"
+#include "columns/digit_batch.hpp"
 
 HWY_BEFORE_NAMESPACE();
-namespace quiva::columns::cpf_batch {
+namespace quiva::columns::digit_batch {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
@@ -320,7 +320,7 @@ Bits cnpj64(const char* data, const std::int64_t* offsets, std::int64_t count, s
 #endif
 
 }  // namespace HWY_NAMESPACE
-}  // namespace quiva::columns::cpf_batch
+}  // namespace quiva::columns::digit_batch
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
@@ -328,7 +328,7 @@ HWY_AFTER_NAMESPACE();
 #include <cpuid.h>
 #endif
 
-namespace quiva::columns::cpf_batch {
+namespace quiva::columns::digit_batch {
 namespace {
 
 #define QUIVA_KERNELS(name, target) \
@@ -391,6 +391,6 @@ const Kernels* best() noexcept {
   return chosen;
 }
 
-}  // namespace quiva::columns::cpf_batch
+}  // namespace quiva::columns::digit_batch
 #endif
 #endif  // QUIVA_HAVE_HWY

@@ -1,7 +1,7 @@
 // The batched CPF and CNPJ tests against the row-at-a-time ones: on every kind of row,
 // in every column layout they serve, on every instruction set this processor runs, the
 // result bits and validity are byte for byte the same.
-#include "columns/cpf_batch.hpp"
+#include "columns/digit_batch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,15 +174,15 @@ struct Document {
   std::vector<std::string> (*rows)();
   bool (*is_valid)(std::string_view) noexcept;
   bool (*is_valid_inline)(std::string_view) noexcept;
-  const cpf_batch::Tests* (*tests)(const cpf_batch::Kernels&);
+  const digit_batch::Tests* (*tests)(const digit_batch::Kernels&);
 };
 
 const Document CPF = {cpf_rows, cpf::is_valid, [](std::string_view t) noexcept { return cpf::is_valid_inline(t); },
-                      [](const cpf_batch::Kernels& k) { return &k.cpf; }};
+                      [](const digit_batch::Kernels& k) { return &k.cpf; }};
 const Document CNPJ = {cnpj_rows, cnpj::is_valid, [](std::string_view t) noexcept { return cnpj::is_valid_inline(t); },
-                       [](const cpf_batch::Kernels& k) { return &k.cnpj; }};
+                       [](const digit_batch::Kernels& k) { return &k.cnpj; }};
 
-Answers run(const Document& document, const TextChunk& chunk, const cpf_batch::Tests* batch) {
+Answers run(const Document& document, const TextChunk& chunk, const digit_batch::Tests* batch) {
   Chunk result(OutKind::Bool);
   Builder out(result);
   const auto test = [&](std::string_view t) { return document.is_valid_inline(t); };
@@ -217,8 +217,8 @@ void compare(const Document& document, const Case& c) {
     SCOPED_TRACE(rows[row]);
     EXPECT_EQ(((reference.bits[static_cast<std::size_t>(i) / 8] >> (i % 8)) & 1) != 0, expected);
   }
-  std::array<const cpf_batch::Kernels*, 4> all{};
-  const std::size_t count = cpf_batch::supported(all);
+  std::array<const digit_batch::Kernels*, 4> all{};
+  const std::size_t count = digit_batch::supported(all);
   for (std::size_t k = 0; k < count; ++k) {
     SCOPED_TRACE(all[k]->target);
     const Answers batched = run(document, column.chunk, document.tests(*all[k]));
@@ -311,13 +311,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, CpfFormatTest, COLUMNS, NAME);
 
 // The processor's own choice is one of those compared above.
 TEST(CpfBatch, BestIsSupported) {
-  std::array<const cpf_batch::Kernels*, 4> all{};
-  const std::size_t count = cpf_batch::supported(all);
+  std::array<const digit_batch::Kernels*, 4> all{};
+  const std::size_t count = digit_batch::supported(all);
   for (std::size_t k = 0; k < count; ++k) RecordProperty("target_" + std::to_string(k), all[k]->target);
   if (count == 0) {
-    EXPECT_EQ(cpf_batch::best(), nullptr);
+    EXPECT_EQ(digit_batch::best(), nullptr);
   } else {
-    EXPECT_EQ(cpf_batch::best(), all[0]);
+    EXPECT_EQ(digit_batch::best(), all[0]);
   }
 }
 

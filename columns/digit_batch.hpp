@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quiva::columns::cpf_batch {
+namespace quiva::columns::digit_batch {
 
 // The answers for up to 64 consecutive rows: bit i of `valid` for row i, where bit i
 // of `unsure` is 0; the rows with bit i of `unsure` set must be tested one by one (their
@@ -118,4 +118,4 @@ alignas(16) inline constexpr CnpjGather CNPJ_SECOND = [] {
   return g;
 }();
 
-}  // namespace quiva::columns::cpf_batch
+}  // namespace quiva::columns::digit_batch
