@@ -25,9 +25,37 @@ enum class OutKind : std::uint8_t { Bool, Text, Int32, Bytes };
 struct BoolValues {
   std::vector<std::uint8_t> bits;
 };
+
+// An allocator whose elements are left as they are when a vector grows: for a buffer
+// every byte of which is written before it is read (a text result grown by what its rows
+// will write, a joined chunk grown by the parts copied into it), so that growing it
+// does not write each byte twice, nor touch fresh pages on one thread that the threads
+// writing them would touch anyway.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() noexcept = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using TextBytes = std::vector<char, UninitializedAllocator<char>>;
+using TextOffsets = std::vector<std::int32_t, UninitializedAllocator<std::int32_t>>;
+
 struct TextValues {
-  std::vector<std::int32_t> offsets{0};  // length + 1 entries
-  std::string data;
+  TextOffsets offsets{0};  // length + 1 entries
+  TextBytes data;
 };
 struct Int32Values {
   std::vector<std::int32_t> values;
@@ -57,7 +85,7 @@ struct Chunk {
   [[nodiscard]] std::string_view text(std::int64_t i) const noexcept {
     const TextValues& text = as<TextValues>();
     const auto at = static_cast<std::size_t>(i);
-    return std::string_view(text.data).substr(static_cast<std::size_t>(text.offsets[at]),
+    return std::string_view(text.data.data(), text.data.size()).substr(static_cast<std::size_t>(text.offsets[at]),
                                                static_cast<std::size_t>(text.offsets[at + 1] - text.offsets[at]));
   }
   [[nodiscard]] bool boolean(std::int64_t i) const noexcept {

@@ -76,7 +76,7 @@ class Collector {
     const Ranges ranges = ranges_for(input.length, threads_);
     without_gil([&] {
       if (ranges.count > 1 && ranges_are_sound(input, ranges) &&
-          run_in_ranges(input.length, ranges, text_guess(input), [&](std::int64_t from, std::int64_t count, Chunk& into) {
+          run_in_ranges(input.length, ranges, [&](std::int64_t from, std::int64_t count, Chunk& into) {
             run(rows_of(input, from, count), first_row + from, into);
           }, *chunk))
         return;

@@ -53,26 +53,43 @@ void append_bytes(std::vector<std::uint8_t>& into, const std::vector<std::uint8_
   into.resize(into.size() + (bytes - have), 0);
 }
 
-// Room in the first range's buffers for every range's results, so that the others are
-// appended to them without moving them: the first range's results are never copied,
-// and the others' are copied once, into pages touched for the first time only then.
-// Reserved room that is never written costs address space, not memory.
-void make_room(Chunk& first, std::int64_t length, std::size_t text_guess) {
-  std::visit(
-      [&](auto& values) {
-        using Layout = std::decay_t<decltype(values)>;
-        if constexpr (std::is_same_v<Layout, BoolValues>) {
-          values.bits.reserve(bytes_of_bits(length));
-        } else if constexpr (std::is_same_v<Layout, TextValues>) {
-          values.offsets.reserve(static_cast<std::size_t>(length) + 1);
-          values.data.reserve(std::min(text_guess, MAX_TEXT));
-        } else if constexpr (std::is_same_v<Layout, Int32Values>) {
-          values.values.reserve(static_cast<std::size_t>(length));
-        } else {
-          values.bytes.reserve(static_cast<std::size_t>(length));
-        }
-      },
-      first.values);
+// Joins the texts and offsets of the ranges after the first onto the first's: its
+// buffers grown once to hold them all, then each thread copies a share of every later
+// range into place, so that the copying, and the first touch of the pages it fills, are
+// shared as the ranges' own work was.
+void join_texts(std::vector<Chunk>& parts, TextValues& first, std::int64_t length, std::size_t text) {
+  struct Place {
+    const TextValues* source;
+    std::size_t row;   // where its first row's end offset goes in the joined offsets
+    std::size_t byte;  // where its text goes in the joined text
+  };
+  std::vector<Place> places;
+  std::size_t row = first.offsets.size();
+  std::size_t byte = first.data.size();
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    const TextValues& source = parts[k].as<TextValues>();
+    places.push_back({&source, row, byte});
+    row += source.offsets.size() - 1;
+    byte += source.data.size();
+  }
+  first.offsets.resize(static_cast<std::size_t>(length) + 1);
+  first.data.resize(text);
+  const auto shares = static_cast<std::size_t>(parts.size());
+  fork_join(static_cast<int>(shares), [&](int t) {
+    const auto share = static_cast<std::size_t>(t);
+    for (const Place& place : places) {
+      const std::size_t rows = place.source->offsets.size() - 1;
+      const std::size_t bytes = place.source->data.size();
+      const std::size_t row_from = rows * share / shares, row_to = rows * (share + 1) / shares;
+      const std::size_t byte_from = bytes * share / shares, byte_to = bytes * (share + 1) / shares;
+      const auto base = static_cast<std::int32_t>(place.byte);
+      const std::int32_t* offsets = place.source->offsets.data() + 1;
+      std::int32_t* into = first.offsets.data() + place.row;
+      for (std::size_t i = row_from; i < row_to; ++i) into[i] = offsets[i] + base;
+      if (byte_to > byte_from)
+        std::memcpy(first.data.data() + place.byte + byte_from, place.source->data.data() + byte_from, byte_to - byte_from);
+    }
+  });
 }
 
 // Joins the ranges' results into `into`, as one thread appending them would have built
@@ -106,17 +123,17 @@ bool join(std::vector<Chunk>& parts, Chunk& into) {
   std::visit(
       [&](auto& values) {
         using Layout = std::decay_t<decltype(values)>;
+        if constexpr (std::is_same_v<Layout, TextValues>) {
+          join_texts(parts, values, length, text);
+          return;
+        }
         for (std::size_t k = 1; k < parts.size(); ++k) {
           const Layout& source = parts[k].template as<Layout>();
           if constexpr (std::is_same_v<Layout, BoolValues>) {
             append_bytes(values.bits, source.bits, bytes_of_bits(parts[k].length));
-          } else if constexpr (std::is_same_v<Layout, TextValues>) {
-            const std::int32_t base = values.offsets.back();
-            for (std::size_t i = 1; i < source.offsets.size(); ++i) values.offsets.push_back(source.offsets[i] + base);
-            values.data.append(source.data);
           } else if constexpr (std::is_same_v<Layout, Int32Values>) {
             values.values.insert(values.values.end(), source.values.begin(), source.values.end());
-          } else {
+          } else if constexpr (std::is_same_v<Layout, ByteValues>) {
             values.bytes.append(source.bytes);
           }
         }
@@ -168,22 +185,6 @@ bool offsets_in_order(const TextChunk& chunk, const Ranges& ranges) noexcept {
 }
 }  // namespace
 
-std::size_t text_guess(const TextChunk& chunk) noexcept {
-  const auto rows = static_cast<std::size_t>(chunk.length);
-  std::size_t input = 16 * rows;
-  if (!chunk.all_null && chunk.type == ColumnType::Utf8) {
-    const auto* offsets = static_cast<const std::int32_t*>(chunk.offsets_or_views) + chunk.offset;
-    input = static_cast<std::size_t>(offsets[chunk.length] - offsets[0]);
-  } else if (!chunk.all_null && chunk.type == ColumnType::LargeUtf8) {
-    const auto* offsets = static_cast<const std::int64_t*>(chunk.offsets_or_views) + chunk.offset;
-    input = static_cast<std::size_t>(offsets[chunk.length] - offsets[0]);
-  }
-  // A formatted document is a few characters longer than a bare one.
-  return input + 8 * rows;
-}
-
-std::size_t text_guess(const IntChunk& chunk) noexcept { return 40 * static_cast<std::size_t>(chunk.length); }
-
 bool ranges_are_sound(const TextChunk& chunk, const Ranges& ranges) noexcept {
   if (chunk.all_null) return true;
   switch (chunk.type) {
@@ -193,11 +194,10 @@ bool ranges_are_sound(const TextChunk& chunk, const Ranges& ranges) noexcept {
   }
 }
 
-bool run_in_ranges(std::int64_t length, const Ranges& ranges, std::size_t text_guess,
+bool run_in_ranges(std::int64_t length, const Ranges& ranges,
                    const std::function<void(std::int64_t, std::int64_t, Chunk&)>& kernel, Chunk& into) {
   try {
     std::vector<Chunk> parts(static_cast<std::size_t>(ranges.count), Chunk(into.kind()));
-    make_room(parts.front(), length, text_guess);
     fork_join(ranges.count, [&](int k) {
       const std::int64_t from = ranges.step * k;
       kernel(from, std::min(ranges.step, length - from), parts[static_cast<std::size_t>(k)]);

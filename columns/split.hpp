@@ -42,18 +42,13 @@ struct Ranges {
 [[nodiscard]] bool ranges_are_sound(const TextChunk& chunk, const Ranges& ranges) noexcept;
 [[nodiscard]] inline bool ranges_are_sound(const IntChunk&, const Ranges&) noexcept { return true; }
 
-// A guess at the bytes of text a text result of the chunk holds: the input's text and
-// some, or a municipality name's length per code.
-[[nodiscard]] std::size_t text_guess(const TextChunk& chunk) noexcept;
-[[nodiscard]] std::size_t text_guess(const IntChunk& chunk) noexcept;
-
 // Runs `kernel(from, count, out)` over each row range of a chunk of `length` rows, each
 // on its own thread (the caller's being one of them), and joins the results into
-// `into`, which is empty. `text_guess`: the room made for a text result (more is found
-// if needed). False when anything failed: the caller then reads the whole chunk on one
-// thread, whose answer (or error) is the one to give. Runs without the interpreter
-// lock.
-[[nodiscard]] bool run_in_ranges(std::int64_t length, const Ranges& ranges, std::size_t text_guess,
+// `into`, which is empty. Each range builds its result in buffers of its own, whose
+// pages its own thread touches first. False when anything failed: the caller then
+// reads the whole chunk on one thread, whose answer (or error) is the one to give.
+// Runs without the interpreter lock.
+[[nodiscard]] bool run_in_ranges(std::int64_t length, const Ranges& ranges,
                                  const std::function<void(std::int64_t, std::int64_t, Chunk&)>& kernel, Chunk& into);
 
 }  // namespace quiva::columns

@@ -264,8 +264,8 @@ struct Texts {
   std::int64_t length;
   std::int64_t null_count;
   std::vector<std::uint8_t> validity;
-  std::vector<std::int32_t> offsets;
-  std::string data;
+  TextOffsets offsets;
+  TextBytes data;
 };
 
 template <class Offset>
