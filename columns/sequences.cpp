@@ -82,20 +82,6 @@ struct GatheredText {
   }
 };
 
-// The items of a tuple, or of a list the caller made for this one call (a list shared
-// with other code is read through a tuple of its storage; see run_sequence).
-PyObject* item_of(PyObject* sequence, Py_ssize_t i) {
-  PyObject* item = PyTuple_Check(sequence) ? PyTuple_GetItem(sequence, i) : PyList_GetItem(sequence, i);
-  if (item == nullptr) throw PythonError{};
-  return item;
-}
-
-Py_ssize_t size_of(PyObject* sequence) {
-  const Py_ssize_t size = PyTuple_Check(sequence) ? PyTuple_Size(sequence) : PyList_Size(sequence);
-  if (size < 0) throw PythonError{};
-  return size;
-}
-
 void set_bit(std::vector<std::uint8_t>& bits, Py_ssize_t i, bool value) {
   if (value) bits[static_cast<std::size_t>(i >> 3)] = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(i >> 3)] | (1u << (i & 7)));
 }
@@ -133,19 +119,68 @@ void prefetch_object(PyObject* item) noexcept {
 #endif
 }
 
-// Rows [from, from + count) of a tuple of str or None gathered into `gathered`, which
-// is emptied first and keeps its memory.
-void gather_text(PyObject* sequence, Py_ssize_t from, Py_ssize_t count, PyObject* missing, GatheredText& gathered) {
+// The items of a list or tuple as they were when the call began: a list's each held by a
+// reference of ours for the whole call, so that no code that runs while it is read (an
+// element's __index__), nor another thread while a kernel runs without the lock, can
+// change or free what was read, and the items answered are those read. A tuple cannot
+// change, and a list made for this call alone (`owned`: pandas' values, listed) has no
+// other reader or writer: theirs are borrowed. A list subclass's own __iter__ or
+// __getitem__ is not called. Holding and letting go touch every item: each is asked
+// for ahead, as when gathering.
+class Items {
+ public:
+  Items(PyObject* sequence, bool owned) {
+    const bool list = PyList_Check(sequence);
+    const Py_ssize_t size = list ? PyList_Size(sequence) : PyTuple_Size(sequence);
+    if (size < 0) throw PythonError{};
+    items_.resize(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      PyObject* item = list ? PyList_GetItem(sequence, i) : PyTuple_GetItem(sequence, i);
+      if (item == nullptr) throw PythonError{};
+      items_[static_cast<std::size_t>(i)] = item;
+    }
+    held_ = list && !owned;
+    if (held_) for_each_ahead([](PyObject* item) { Py_IncRef(item); });
+  }
+  Items(const Items&) = delete;
+  Items& operator=(const Items&) = delete;
+  ~Items() {
+    if (held_) for_each_ahead([](PyObject* item) { Py_DecRef(item); });
+  }
+
+  [[nodiscard]] Py_ssize_t size() const noexcept { return static_cast<Py_ssize_t>(items_.size()); }
+  [[nodiscard]] PyObject* operator[](Py_ssize_t i) const noexcept { return items_[static_cast<std::size_t>(i)]; }
+  // Asks for the memory of item i, if there is one.
+  void prefetch(Py_ssize_t i) const noexcept {
+    if (i < size()) prefetch_object(items_[static_cast<std::size_t>(i)]);
+  }
+
+ private:
+  template <class Touch>
+  void for_each_ahead(Touch touch) const noexcept {
+    for (Py_ssize_t i = 0; i < size(); ++i) {
+      prefetch(i + kPrefetchDistance);
+      touch(items_[static_cast<std::size_t>(i)]);
+    }
+  }
+
+  std::vector<PyObject*> items_;
+  bool held_ = false;
+};
+
+// Rows [from, from + count) of str or None gathered into `gathered`, which is emptied
+// first and keeps its memory.
+void gather_text(const Items& items, Py_ssize_t from, Py_ssize_t count, PyObject* missing, GatheredText& gathered) {
   gathered.offsets.assign(1, 0);
   gathered.offsets.reserve(static_cast<std::size_t>(count) + 1);
   gathered.data.clear();
   gathered.data.reserve(static_cast<std::size_t>(count) * 14);
   gathered.validity.assign(static_cast<std::size_t>(count / 8 + 1), 0);
   gathered.any_null = false;
-  for (Py_ssize_t i = 0; i < count && i < kPrefetchDistance; ++i) prefetch_object(item_of(sequence, from + i));
+  for (Py_ssize_t i = 0; i < kPrefetchDistance; ++i) items.prefetch(from + i);
   for (Py_ssize_t i = 0; i < count; ++i) {
-    if (i + kPrefetchDistance < count) prefetch_object(item_of(sequence, from + i + kPrefetchDistance));
-    PyObject* item = item_of(sequence, from + i);
+    items.prefetch(from + i + kPrefetchDistance);
+    PyObject* item = items[from + i];
     if (PyUnicode_Check(item)) {
       gathered.append_utf8(item);
       set_bit(gathered.validity, i, true);
@@ -168,19 +203,19 @@ TextChunk chunk_of(const GatheredText& gathered, Py_ssize_t count) {
   return chunk;
 }
 
-// A tuple of str or None run through a function block by block (one block, cut by the
+// Items of str or None run through a function block by block (one block, cut by the
 // collector into ranges, where more than one thread is asked for); `after_block` sees
 // each block's gathered text and the result chunk it gave, before the next is gathered.
 template <class AfterBlock>
-Result run_on_text_list(const Function& function, PyObject* sequence, const UfArgument& uf, PyObject* missing,
+Result run_on_text_list(const Function& function, const Items& items, const UfArgument& uf, PyObject* missing,
                         int threads, AfterBlock&& after_block) {
-  const Py_ssize_t size = size_of(sequence);
+  const Py_ssize_t size = items.size();
   const Py_ssize_t block = threads == 1 ? LIST_BLOCK_ROWS : std::max<Py_ssize_t>(size, 1);
   Collector collector(function, threads);
   GatheredText gathered;
   for (Py_ssize_t from = 0; from < size; from += block) {
     const Py_ssize_t count = std::min(block, size - from);
-    gather_text(sequence, from, count, missing, gathered);
+    gather_text(items, from, count, missing, gathered);
     collector.add(chunk_of(gathered, count), uf);
     after_block(gathered, from, count, collector.last_chunk());
   }
@@ -188,14 +223,14 @@ Result run_on_text_list(const Function& function, PyObject* sequence, const UfAr
   return collector.finish(uf);
 }
 
-Result run_on_integer_list(const Function& function, PyObject* sequence, const UfArgument& uf, PyObject* missing,
+Result run_on_integer_list(const Function& function, const Items& items, const UfArgument& uf, PyObject* missing,
                            int threads) {
-  const Py_ssize_t size = size_of(sequence);
+  const Py_ssize_t size = items.size();
   std::vector<std::int64_t> values(static_cast<std::size_t>(size), -1);
   std::vector<std::uint8_t> validity(static_cast<std::size_t>(size / 8 + 1), 0);
   bool any_null = false;
   for (Py_ssize_t i = 0; i < size; ++i) {
-    PyObject* item = item_of(sequence, i);
+    PyObject* item = items[i];
     if (is_missing(item, missing)) {
       any_null = true;
       continue;
@@ -256,38 +291,34 @@ Ref numpy_ready(const Result& result) {
 Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_object, const SequenceOptions& options) {
   if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) fail_type("expected a list or tuple");
   const UfArgument uf(uf_object, function);
-  // A list is read through a snapshot of its storage, the same way by every function:
-  // a subclass's own __iter__ or __getitem__ is not called, and no code that runs while
-  // it is read (an element's __index__) nor another thread while the kernel runs
-  // without the lock can change what was read; the items answered below are those.
-  // A list made for this call alone (`owned`: pandas' values, listed) has no other
-  // reader or writer, and is read in place.
-  Ref snapshot = PyList_Check(sequence) && !options.owned ? check(PyList_AsTuple(sequence)) : Ref::borrow(sequence);
-  sequence = snapshot.get();
+  const Items items(sequence, options.owned);
   if (function.argument() == Argument::Code) {
-    const Result result = run_on_integer_list(function, sequence, uf, options.missing, options.threads);
+    const Result result = run_on_integer_list(function, items, uf, options.missing, options.threads);
     return options.numpy ? numpy_ready(result) : to_list(result);
   }
   if (function.result != OutKind::Text || &function == &uf_codes_reader()) {
-    Result result = run_on_text_list(function, sequence, uf, options.missing, options.threads,
+    Result result = run_on_text_list(function, items, uf, options.missing, options.threads,
                                      [](const GatheredText&, Py_ssize_t, Py_ssize_t, const Chunk&) {});
     if (&function == &uf_codes_reader()) return answer(nullptr, function, std::move(result));
     return options.numpy ? numpy_ready(result) : to_list(result);
   }
   // A text that comes out as it went in (a CPF already formatted) is answered with
   // the caller's own str: equal, immutable, and no new object to make.
-  Ref list = check(PyList_New(size_of(sequence)));
+  Ref list = check(PyList_New(items.size()));
   const auto answer_block = [&](const GatheredText& gathered, Py_ssize_t from, Py_ssize_t count, const Chunk& chunk) {
     for (Py_ssize_t i = 0; i < count; ++i) {
+      // A str answered as it came is touched again (its count of references), long after
+      // it was read: its memory is asked for ahead, as when gathering.
+      items.prefetch(from + i + kPrefetchDistance);
       const auto at = static_cast<std::size_t>(i);
       const std::string_view input(gathered.data.data() + gathered.offsets[at],
                                    static_cast<std::size_t>(gathered.offsets[at + 1] - gathered.offsets[at]));
       const bool same = !chunk.is_null(i) && chunk.text(i) == input;
       PyList_SetItem(list.get(), from + i,
-                     same ? Ref::borrow(item_of(sequence, from + i)).release() : element_to_python(chunk, i).release());
+                     same ? Ref::borrow(items[from + i]).release() : element_to_python(chunk, i).release());
     }
   };
-  (void)run_on_text_list(function, sequence, uf, options.missing, options.threads, answer_block);
+  (void)run_on_text_list(function, items, uf, options.missing, options.threads, answer_block);
   return list;
 }
 
