@@ -31,6 +31,7 @@ struct SequenceOptions {
   bool numpy = false;
   int threads = 1;
   bool owned = false;  // a list made for this call, that no other code holds
+  bool objects = false;  // not a list or tuple: a NumPy array of Python objects
 };
 
 // Over a list or tuple: a list, or bytes for the uf reader.

@@ -26,14 +26,15 @@ Ref attribute(PyObject* object, const char* name) {
 }
 
 // apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False,
-// threads=1, owned=False): a list or tuple read as a sequence (`missing`, `numpy` and
-// `owned` as SequenceOptions says), anything else through the Arrow PyCapsule interface, the
+// threads=1, owned=False, objects=False): a list or tuple, or with `objects` a NumPy
+// array of Python objects, read as a sequence (`missing`, `numpy`, `owned` and
+// `objects` as SequenceOptions says), anything else through the Arrow PyCapsule interface, the
 // stream preferred unless `prefer_array` says otherwise; each chunk run on up to
 // `threads` threads (0: one per core). Every container's functions come here, so the
 // thread count is checked here, once.
 PyObject* apply(PyObject* module, PyObject* args, PyObject* kwargs) {
   return guarded([&] {
-    static const char* keywords[] = {"", "", "", "prefer_array", "missing", "numpy", "threads", "owned", nullptr};
+    static const char* keywords[] = {"", "", "", "prefer_array", "missing", "numpy", "threads", "owned", "objects", nullptr};
     int number = 0;
     PyObject* column = nullptr;
     PyObject* uf = Py_None;
@@ -42,13 +43,14 @@ PyObject* apply(PyObject* module, PyObject* args, PyObject* kwargs) {
     int numpy = 0;
     PyObject* threads_object = nullptr;
     int owned = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$pO!pOp:apply", const_cast<char**>(keywords), &number, &column,
-                                     &uf, &prefer_array, &PyTuple_Type, &missing, &numpy, &threads_object, &owned))
+    int objects = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O$pO!pOpp:apply", const_cast<char**>(keywords), &number, &column,
+                                     &uf, &prefer_array, &PyTuple_Type, &missing, &numpy, &threads_object, &owned, &objects))
       throw PythonError{};
     const int threads = threads_argument(threads_object);
     const Function& function = column_function_at(number);
-    if (PyList_Check(column) || PyTuple_Check(column))
-      return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0, threads, owned != 0});
+    if (PyList_Check(column) || PyTuple_Check(column) || objects)
+      return run_sequence(function, column, uf, SequenceOptions{missing, numpy != 0, threads, owned != 0, objects != 0});
     // A missing attribute is a costly lookup (an AttributeError made and dropped; on a
     // polars Series a fall-back through its expressions' names), so each export is asked
     // for only when it can be used: the preferred one first.
@@ -130,7 +132,7 @@ PyObject* generate_column(PyObject* module, PyObject* args) {
 
 PyMethodDef module_methods[] = {
     {"apply", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(apply)), METH_VARARGS | METH_KEYWORDS,
-     "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False, threads=1, owned=False)\n--\n\n"
+     "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False, threads=1, owned=False, objects=False)\n--\n\n"
      "Run a function over a list or tuple, or an Arrow array or stream exporter, on up to `threads` threads."},
     {"apply_list", apply_list, METH_VARARGS,
      "apply_list(op, sequence, uf=None, /)\n--\n\nRun a function over a list or tuple."},

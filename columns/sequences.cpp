@@ -25,18 +25,55 @@ namespace {
 // not export it) the code-point path below is used.
 using Utf8View = const char* (*)(PyObject*, Py_ssize_t*);
 
-Utf8View find_utf8_view() noexcept {
+void* python_symbol(const char* name) noexcept;
+
+Utf8View utf8_view() noexcept {
+  static const Utf8View found = reinterpret_cast<Utf8View>(python_symbol("PyUnicode_AsUTF8AndSize"));
+  return found;
+}
+
+// CPython's buffer protocol, through which a NumPy array of Python objects hands over
+// its array of object pointers. It is in the stable ABI from 3.11 on and in every
+// CPython since 3.0, so it is looked up by name where the interpreter runs, with the
+// buffer's layout (unchanged since 3.0) spelled here; where it cannot be found
+// (python3.dll before 3.11) such an array is read through a list of its items.
+struct BufferView {
+  void* buf;
+  PyObject* obj;
+  Py_ssize_t len;
+  Py_ssize_t itemsize;
+  int readonly;
+  int ndim;
+  char* format;
+  Py_ssize_t* shape;
+  Py_ssize_t* strides;
+  Py_ssize_t* suboffsets;
+  void* internal;
+};
+constexpr int BUFFER_C_CONTIGUOUS_WITH_FORMAT = 0x0020 | 0x0010 | 0x0008 | 0x0004;
+
+struct BufferProtocol {
+  int (*get)(PyObject*, BufferView*, int) = nullptr;
+  void (*release)(BufferView*) = nullptr;
+};
+
+void* python_symbol(const char* name) noexcept {
 #if defined(_WIN32)
   HMODULE python = GetModuleHandleW(L"python3.dll");
-  return python == nullptr ? nullptr
-                           : reinterpret_cast<Utf8View>(reinterpret_cast<void*>(GetProcAddress(python, "PyUnicode_AsUTF8AndSize")));
+  return python == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(python, name));
 #else
-  return reinterpret_cast<Utf8View>(dlsym(RTLD_DEFAULT, "PyUnicode_AsUTF8AndSize"));
+  return dlsym(RTLD_DEFAULT, name);
 #endif
 }
 
-Utf8View utf8_view() noexcept {
-  static const Utf8View found = find_utf8_view();
+const BufferProtocol& buffer_protocol() noexcept {
+  static const BufferProtocol found = [] {
+    BufferProtocol protocol;
+    protocol.get = reinterpret_cast<int (*)(PyObject*, BufferView*, int)>(python_symbol("PyObject_GetBuffer"));
+    protocol.release = reinterpret_cast<void (*)(BufferView*)>(python_symbol("PyBuffer_Release"));
+    if (protocol.get == nullptr || protocol.release == nullptr) protocol = {};
+    return protocol;
+  }();
   return found;
 }
 
@@ -86,6 +123,11 @@ void set_bit(std::vector<std::uint8_t>& bits, Py_ssize_t i, bool value) {
   if (value) bits[static_cast<std::size_t>(i >> 3)] = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(i >> 3)] | (1u << (i & 7)));
 }
 
+[[noreturn]] void fail_runtime(const char* message) {
+  PyErr_SetString(PyExc_RuntimeError, message);
+  throw PythonError{};
+}
+
 [[noreturn]] void fail_element(Py_ssize_t i, PyObject* item, const char* expected) {
   fail_type("element " + std::to_string(i) + " is of type '" + type_name(item) + "', expected " + expected);
 }
@@ -109,9 +151,15 @@ bool is_missing(PyObject* item, PyObject* missing) {
 constexpr Py_ssize_t kPrefetchDistance = 16;
 
 
-void prefetch_object(PyObject* item) noexcept {
+// The object's head and, for a short ASCII str, its characters after it. Forced inline:
+// GCC takes a function that only prefetches for one without effect, and drops its calls.
 #if defined(__GNUC__) || defined(__clang__)
-  // The object's head and, for a short ASCII str, its characters after it.
+#define QUIVA_PREFETCH_INLINE [[gnu::always_inline]] inline
+#else
+#define QUIVA_PREFETCH_INLINE inline
+#endif
+QUIVA_PREFETCH_INLINE void prefetch_object(PyObject* item) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(item);
   __builtin_prefetch(reinterpret_cast<const char*>(item) + 48);
 #else
@@ -119,18 +167,42 @@ void prefetch_object(PyObject* item) noexcept {
 #endif
 }
 
-// The items of a list or tuple as they were when the call began: a list's each held by a
-// reference of ours for the whole call, so that no code that runs while it is read (an
-// element's __index__), nor another thread while a kernel runs without the lock, can
-// change or free what was read, and the items answered are those read. A tuple cannot
-// change, and a list made for this call alone (`owned`: pandas' values, listed) has no
-// other reader or writer: theirs are borrowed. A list subclass's own __iter__ or
-// __getitem__ is not called. Holding and letting go touch every item: each is asked
-// for ahead, as when gathering.
+// The items of a list or tuple, read in one of three ways.
+//
+// Held: a list's items as they were when the call began, each held by a reference of
+// ours for the whole call, so that no code that runs while it is read (an element's
+// __index__), nor another thread while a kernel runs without the lock, can change or
+// free what was read, and a text answered as it came is the item read. Holding and
+// letting go touch every item: each is asked for ahead, as when gathering. A tuple
+// cannot change, and a list made for this call alone (`owned`: pandas' values, listed)
+// has no other reader or writer: theirs are borrowed.
+//
+// Read as gathered (`Reading::AsGathered`): where nothing runs while an item is read
+// (a str or None, read by C code alone) and the answer is not an item (a bool, an int),
+// each block's items are read from the list itself when the block is gathered, under
+// the lock, as Python's own loop over the list reads them; a list another thread
+// resizes while a kernel runs is an error, as a dict resized while iterated is.
+//
+// A NumPy array of Python objects (`objects`) is read the same way, where the array
+// keeps its object pointers; one that hands over no such buffer is read through a list
+// of its items made here. A list subclass's own __iter__ or __getitem__ is never called.
+enum class Reading { Held, AsGathered };
+
 class Items {
  public:
-  Items(PyObject* sequence, bool owned) {
+  Items(PyObject* sequence, const SequenceOptions& options, Reading reading) {
+    if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) {
+      if (reading == Reading::AsGathered && view_buffer(sequence)) return;
+      list_ = check(PySequence_List(sequence));
+      sequence = list_.get();
+    }
     const bool list = PyList_Check(sequence);
+    if (list && reading == Reading::AsGathered) {
+      size_ = PyList_Size(sequence);
+      if (size_ < 0) throw PythonError{};
+      as_gathered_ = sequence;
+      return;
+    }
     const Py_ssize_t size = list ? PyList_Size(sequence) : PyTuple_Size(sequence);
     if (size < 0) throw PythonError{};
     items_.resize(static_cast<std::size_t>(size));
@@ -139,32 +211,70 @@ class Items {
       if (item == nullptr) throw PythonError{};
       items_[static_cast<std::size_t>(i)] = item;
     }
-    held_ = list && !owned;
+    view_ = items_.data();
+    size_ = size;
+    held_ = list && !options.owned && !list_;
     if (held_) for_each_ahead([](PyObject* item) { Py_IncRef(item); });
   }
   Items(const Items&) = delete;
   Items& operator=(const Items&) = delete;
   ~Items() {
     if (held_) for_each_ahead([](PyObject* item) { Py_DecRef(item); });
+    if (buffer_.obj != nullptr) buffer_protocol().release(&buffer_);
   }
 
-  [[nodiscard]] Py_ssize_t size() const noexcept { return static_cast<Py_ssize_t>(items_.size()); }
-  [[nodiscard]] PyObject* operator[](Py_ssize_t i) const noexcept { return items_[static_cast<std::size_t>(i)]; }
+  [[nodiscard]] Py_ssize_t size() const noexcept { return size_; }
+  // Item i of a list read as gathered, or of the items read or viewed.
+  [[nodiscard]] PyObject* operator[](Py_ssize_t i) const noexcept {
+    return as_gathered_ != nullptr ? PyList_GetItem(as_gathered_, i) : view_[i];
+  }
   // Asks for the memory of item i, if there is one.
-  void prefetch(Py_ssize_t i) const noexcept {
-    if (i < size()) prefetch_object(items_[static_cast<std::size_t>(i)]);
+  QUIVA_PREFETCH_INLINE void prefetch(Py_ssize_t i) const noexcept {
+    if (i < size_) prefetch_object((*this)[i]);
+  }
+  // Before a block is gathered: a list read as gathered still has the size it began with.
+  void check_size() const {
+    if (as_gathered_ != nullptr && PyList_Size(as_gathered_) != size_)
+      fail_runtime("the list changed size while it was read");
   }
 
  private:
+  // Whether `array` handed over a one-dimensional, contiguous buffer of object pointers
+  // (format "O"), now viewed. Anything else: false, and no error set.
+  bool view_buffer(PyObject* array) {
+    const BufferProtocol& protocol = buffer_protocol();
+    if (protocol.get == nullptr) return false;
+    BufferView view{};
+    if (protocol.get(array, &view, BUFFER_C_CONTIGUOUS_WITH_FORMAT) < 0) {
+      PyErr_Clear();
+      return false;
+    }
+    const bool objects = view.ndim == 1 && view.format != nullptr && std::string_view(view.format) == "O" &&
+                         view.itemsize == static_cast<Py_ssize_t>(sizeof(PyObject*));
+    if (!objects) {
+      protocol.release(&view);
+      return false;
+    }
+    buffer_ = view;
+    view_ = static_cast<PyObject* const*>(view.buf);
+    size_ = view.len / view.itemsize;
+    return true;
+  }
+
   template <class Touch>
   void for_each_ahead(Touch touch) const noexcept {
-    for (Py_ssize_t i = 0; i < size(); ++i) {
+    for (Py_ssize_t i = 0; i < size_; ++i) {
       prefetch(i + kPrefetchDistance);
-      touch(items_[static_cast<std::size_t>(i)]);
+      touch(view_[i]);
     }
   }
 
   std::vector<PyObject*> items_;
+  PyObject* as_gathered_ = nullptr;  // borrowed: the caller's list
+  PyObject* const* view_ = nullptr;
+  Py_ssize_t size_ = 0;
+  Ref list_;
+  BufferView buffer_{};
   bool held_ = false;
 };
 
@@ -177,6 +287,7 @@ void gather_text(const Items& items, Py_ssize_t from, Py_ssize_t count, PyObject
   gathered.data.reserve(static_cast<std::size_t>(count) * 14);
   gathered.validity.assign(static_cast<std::size_t>(count / 8 + 1), 0);
   gathered.any_null = false;
+  items.check_size();
   for (Py_ssize_t i = 0; i < kPrefetchDistance; ++i) items.prefetch(from + i);
   for (Py_ssize_t i = 0; i < count; ++i) {
     items.prefetch(from + i + kPrefetchDistance);
@@ -289,9 +400,14 @@ Ref numpy_ready(const Result& result) {
 }  // namespace
 
 Ref run_sequence(const Function& function, PyObject* sequence, PyObject* uf_object, const SequenceOptions& options) {
-  if (!PyList_Check(sequence) && !PyTuple_Check(sequence)) fail_type("expected a list or tuple");
+  if (!PyList_Check(sequence) && !PyTuple_Check(sequence) && !options.objects)
+    fail_type("expected a list or tuple");
   const UfArgument uf(uf_object, function);
-  const Items items(sequence, options.owned);
+  // Items answered as they came (a text result), and items whose reading runs Python
+  // code (an __index__), are held; the rest are read as they are gathered.
+  const bool text_answer = function.result == OutKind::Text && &function != &uf_codes_reader();
+  const Items items(sequence, options,
+                    text_answer || function.argument() == Argument::Code ? Reading::Held : Reading::AsGathered);
   if (function.argument() == Argument::Code) {
     const Result result = run_on_integer_list(function, items, uf, options.missing, options.threads);
     return options.numpy ? numpy_ready(result) : to_list(result);

@@ -73,3 +73,49 @@ def test_an_element_of_the_wrong_type_in_a_later_block_is_named_by_its_row():
     values[BLOCK + 7] = 5
     with pytest.raises(TypeError, match=f"element {BLOCK + 7} is of type 'int'"):
         qc.cpf_is_valid(values)
+
+
+def test_a_list_another_thread_changes_meanwhile_is_answered_or_refused_never_misread():
+    # A bool result reads each block from the list as it is gathered: another thread
+    # writing rows between blocks changes what later blocks read (as Python's own loop
+    # would see it), and one resizing the list makes the call fail, not read past it.
+    import threading
+
+    rows = 3 * BLOCK
+    values = ["52998224725"] * rows
+    stop = threading.Event()
+    outcomes = set()
+
+    def churn():
+        while not stop.is_set():
+            values.append("x")
+            values.pop()
+
+    thread = threading.Thread(target=churn)
+    thread.start()
+    try:
+        for _ in range(20):
+            try:
+                result = qc.cpf_is_valid(values)
+            except RuntimeError as error:
+                assert str(error) == "the list changed size while it was read"
+                outcomes.add("refused")
+            else:
+                assert len(result) in (rows, rows + 1) and set(result) <= {True, False}
+                outcomes.add("answered")
+    finally:
+        stop.set()
+        thread.join()
+    assert outcomes
+
+
+@pytest.mark.parametrize("function, uf_column", FUNCTIONS)
+def test_a_pandas_column_whose_values_are_strided(function, uf_column):
+    # A stepped slice's values are a NumPy view with a stride: read through a list of them.
+    values = column(2 * BLOCK + 10)
+    series = pd.Series(values, dtype=object)[::2]
+    assert not series.to_numpy().flags.c_contiguous
+    extra = (pd.Series(states(len(values)), dtype=object)[::2],) if uf_column else ()
+    want = function(values[::2], *(list(e) for e in extra))
+    got = function(series, *extra)
+    assert [None if v is pd.NA else v for v in got.tolist()] == want

@@ -38,8 +38,10 @@ def _pandas_text(op: int, series: Any, uf: UfArg, result: str, threads: int = 1)
     pd = _loaded("pandas")
     values = series.to_numpy(dtype=object, na_value=None) if isinstance(series.dtype, pd.StringDtype) \
         else series.to_numpy()
-    raw = _ext.apply(op, values.tolist(), uf, missing=(pd.NA, pd.NaT), numpy=result != "text", threads=threads,
-                     owned=True)
+    if result == "text":  # a text answered as it came is the item itself: a list of them
+        raw = _ext.apply(op, values.tolist(), uf, missing=(pd.NA, pd.NaT), threads=threads, owned=True)
+    else:  # the array's own object pointers
+        raw = _ext.apply(op, values, uf, missing=(pd.NA, pd.NaT), numpy=True, threads=threads, objects=True)
     if op == _ops.UF_CODES:
         return raw
     dtype = _pandas_dtype(series, result)
