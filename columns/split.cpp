@@ -53,10 +53,11 @@ void append_bytes(std::vector<std::uint8_t>& into, const std::vector<std::uint8_
   into.resize(into.size() + (bytes - have), 0);
 }
 
-// Joins the texts and offsets of the ranges after the first onto the first's: its
-// buffers grown once to hold them all, then each thread copies a share of every later
-// range into place, so that the copying, and the first touch of the pages it fills, are
-// shared as the ranges' own work was.
+// Joins the ranges' texts and offsets into buffers made once for them all (not zeroed:
+// every byte is copied into), each thread copying a share of every range into place,
+// so that the copying, and the first touch of the pages it fills, are shared as the
+// ranges' own work was. Growing the first range's buffers instead would move them
+// first, on one thread.
 void join_texts(std::vector<Chunk>& parts, TextValues& first, std::int64_t length, std::size_t text) {
   struct Place {
     const TextValues* source;
@@ -64,16 +65,18 @@ void join_texts(std::vector<Chunk>& parts, TextValues& first, std::int64_t lengt
     std::size_t byte;  // where its text goes in the joined text
   };
   std::vector<Place> places;
-  std::size_t row = first.offsets.size();
-  std::size_t byte = first.data.size();
-  for (std::size_t k = 1; k < parts.size(); ++k) {
-    const TextValues& source = parts[k].as<TextValues>();
+  std::size_t row = 1;
+  std::size_t byte = 0;
+  for (const Chunk& part : parts) {
+    const TextValues& source = part.as<TextValues>();
     places.push_back({&source, row, byte});
     row += source.offsets.size() - 1;
     byte += source.data.size();
   }
-  first.offsets.resize(static_cast<std::size_t>(length) + 1);
-  first.data.resize(text);
+  TextValues joined;
+  joined.offsets.resize(static_cast<std::size_t>(length) + 1);
+  joined.offsets[0] = 0;
+  joined.data.resize(text);
   const auto shares = static_cast<std::size_t>(parts.size());
   fork_join(static_cast<int>(shares), [&](int t) {
     const auto share = static_cast<std::size_t>(t);
@@ -84,12 +87,14 @@ void join_texts(std::vector<Chunk>& parts, TextValues& first, std::int64_t lengt
       const std::size_t byte_from = bytes * share / shares, byte_to = bytes * (share + 1) / shares;
       const auto base = static_cast<std::int32_t>(place.byte);
       const std::int32_t* offsets = place.source->offsets.data() + 1;
-      std::int32_t* into = first.offsets.data() + place.row;
+      std::int32_t* into = joined.offsets.data() + place.row;
       for (std::size_t i = row_from; i < row_to; ++i) into[i] = offsets[i] + base;
       if (byte_to > byte_from)
-        std::memcpy(first.data.data() + place.byte + byte_from, place.source->data.data() + byte_from, byte_to - byte_from);
+        std::memcpy(joined.data.data() + place.byte + byte_from, place.source->data.data() + byte_from,
+                    byte_to - byte_from);
     }
   });
+  first = std::move(joined);
 }
 
 // Joins the ranges' results into `into`, as one thread appending them would have built
