@@ -111,7 +111,7 @@ void Builder::reserve(std::int64_t count, std::size_t bytes_each) {
 
 void Builder::text(std::string_view value) {
   mark(true);
-  texts_->data.insert(texts_->data.end(), value.begin(), value.end());
+  texts_->data.append(value.data(), value.size());
   if (texts_->data.size() > MAX_TEXT) fail_value("the text of one result chunk exceeds 2 GiB");
   texts_->offsets.push_back(static_cast<std::int32_t>(texts_->data.size()));
   ++chunk_.length;

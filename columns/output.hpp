@@ -3,7 +3,10 @@
 // owns a share of the buffers it points at and frees it in its release callback.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -50,8 +53,60 @@ struct UninitializedAllocator : std::allocator<T> {
     ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
 };
-using TextBytes = std::vector<char, UninitializedAllocator<char>>;
 using TextOffsets = std::vector<std::int32_t, UninitializedAllocator<std::int32_t>>;
+
+// The bytes of a text result, grown by realloc: what is added is not written (every
+// byte is written before it is read), and a large buffer grows by moving its pages, not
+// its bytes (glibc's mremap), so that joining the ranges of a chunk run on several
+// threads onto the first range's text touches no page of it again.
+class TextBytes {
+ public:
+  TextBytes() noexcept = default;
+  TextBytes(const TextBytes& other) { append(other.data(), other.size()); }
+  TextBytes(TextBytes&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  TextBytes& operator=(TextBytes other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
+  ~TextBytes() { std::free(data_); }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] char* data() noexcept { return data_; }
+  [[nodiscard]] const char* data() const noexcept { return data_; }
+  [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
+
+  // Room for `capacity` bytes in all.
+  void reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+  }
+  // `size` bytes: those added are not written.
+  void resize(std::size_t size) {
+    reserve(size);
+    size_ = size;
+  }
+  void append(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (size_ + count > capacity_) reserve(std::max(size_ + count, 2 * capacity_));
+    std::memcpy(data_ + size_, bytes, count);
+    size_ += count;
+  }
+  friend bool operator==(const TextBytes& a, const TextBytes& b) noexcept { return a.view() == b.view(); }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 struct TextValues {
   TextOffsets offsets{0};  // length + 1 entries
@@ -85,7 +140,7 @@ struct Chunk {
   [[nodiscard]] std::string_view text(std::int64_t i) const noexcept {
     const TextValues& text = as<TextValues>();
     const auto at = static_cast<std::size_t>(i);
-    return std::string_view(text.data.data(), text.data.size()).substr(static_cast<std::size_t>(text.offsets[at]),
+    return text.data.view().substr(static_cast<std::size_t>(text.offsets[at]),
                                                static_cast<std::size_t>(text.offsets[at + 1] - text.offsets[at]));
   }
   [[nodiscard]] bool boolean(std::int64_t i) const noexcept {

@@ -53,11 +53,11 @@ void append_bytes(std::vector<std::uint8_t>& into, const std::vector<std::uint8_
   into.resize(into.size() + (bytes - have), 0);
 }
 
-// Joins the ranges' texts and offsets into buffers made once for them all (not zeroed:
-// every byte is copied into), each thread copying a share of every range into place,
-// so that the copying, and the first touch of the pages it fills, are shared as the
-// ranges' own work was. Growing the first range's buffers instead would move them
-// first, on one thread.
+// Joins the ranges' texts and offsets: the first range's text grown in place to hold
+// them all (its pages moved, not copied, and not touched again), the offsets into an
+// array made once for them all (not zeroed: every one is written), and each thread
+// copying a share of every range into place, so that the copying, and the first touch
+// of the pages it fills, are shared as the ranges' own work was.
 void join_texts(std::vector<Chunk>& parts, TextValues& first, std::int64_t length, std::size_t text) {
   struct Place {
     const TextValues* source;
@@ -73,28 +73,30 @@ void join_texts(std::vector<Chunk>& parts, TextValues& first, std::int64_t lengt
     row += source.offsets.size() - 1;
     byte += source.data.size();
   }
-  TextValues joined;
-  joined.offsets.resize(static_cast<std::size_t>(length) + 1);
-  joined.offsets[0] = 0;
-  joined.data.resize(text);
+  TextOffsets offsets;
+  offsets.resize(static_cast<std::size_t>(length) + 1);
+  offsets[0] = 0;
+  first.data.resize(text);  // the first range's text stays where it is
   const auto shares = static_cast<std::size_t>(parts.size());
   fork_join(static_cast<int>(shares), [&](int t) {
     const auto share = static_cast<std::size_t>(t);
-    for (const Place& place : places) {
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      const Place& place = places[k];
       const std::size_t rows = place.source->offsets.size() - 1;
-      const std::size_t bytes = place.source->data.size();
       const std::size_t row_from = rows * share / shares, row_to = rows * (share + 1) / shares;
-      const std::size_t byte_from = bytes * share / shares, byte_to = bytes * (share + 1) / shares;
       const auto base = static_cast<std::int32_t>(place.byte);
-      const std::int32_t* offsets = place.source->offsets.data() + 1;
-      std::int32_t* into = joined.offsets.data() + place.row;
-      for (std::size_t i = row_from; i < row_to; ++i) into[i] = offsets[i] + base;
+      const std::int32_t* from = place.source->offsets.data() + 1;
+      std::int32_t* into = offsets.data() + place.row;
+      for (std::size_t i = row_from; i < row_to; ++i) into[i] = from[i] + base;
+      if (k == 0) continue;
+      const std::size_t bytes = place.source->data.size();
+      const std::size_t byte_from = bytes * share / shares, byte_to = bytes * (share + 1) / shares;
       if (byte_to > byte_from)
-        std::memcpy(joined.data.data() + place.byte + byte_from, place.source->data.data() + byte_from,
+        std::memcpy(first.data.data() + place.byte + byte_from, place.source->data.data() + byte_from,
                     byte_to - byte_from);
     }
   });
-  first = std::move(joined);
+  first.offsets = std::move(offsets);
 }
 
 // Joins the ranges' results into `into`, as one thread appending them would have built
