@@ -19,13 +19,21 @@
 namespace quiva::columns {
 namespace {
 
+// A function of the running interpreter's, by name; nullptr where it has none.
+void* python_symbol(const char* name) noexcept {
+#if defined(_WIN32)
+  HMODULE python = GetModuleHandleW(L"python3.dll");
+  return python == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(python, name));
+#else
+  return dlsym(RTLD_DEFAULT, name);
+#endif
+}
+
 // CPython's UTF-8 view of a str: the str's own bytes for an ASCII one, no copy. It is
 // in the stable ABI from 3.10 on and in every CPython since 3.3, so it is looked up by
 // name where the interpreter runs; where it cannot be found (python3.dll of 3.9 does
 // not export it) the code-point path below is used.
 using Utf8View = const char* (*)(PyObject*, Py_ssize_t*);
-
-void* python_symbol(const char* name) noexcept;
 
 Utf8View utf8_view() noexcept {
   static const Utf8View found = reinterpret_cast<Utf8View>(python_symbol("PyUnicode_AsUTF8AndSize"));
@@ -57,14 +65,6 @@ struct BufferProtocol {
   void (*release)(BufferView*) = nullptr;
 };
 
-void* python_symbol(const char* name) noexcept {
-#if defined(_WIN32)
-  HMODULE python = GetModuleHandleW(L"python3.dll");
-  return python == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(python, name));
-#else
-  return dlsym(RTLD_DEFAULT, name);
-#endif
-}
 
 const BufferProtocol& buffer_protocol() noexcept {
   static const BufferProtocol found = [] {
@@ -149,7 +149,6 @@ bool is_missing(PyObject* item, PyObject* missing) {
 // list lie all over the heap, so reading one is a wait on memory rather than work:
 // asked for early, several of those waits overlap.
 constexpr Py_ssize_t kPrefetchDistance = 16;
-
 
 // The object's head and, for a short ASCII str, its characters after it. Forced inline:
 // GCC takes a function that only prefetches for one without effect, and drops its calls.
