@@ -101,7 +101,7 @@ struct DocumentRules {
 
 // The lenient CPF test is the core's own, inlined into the loop over the rows, and
 // batched for the common layouts where the processor allows.
-struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, cpf::format_into, cpf::remove_symbols> {
+struct CpfRules : DocumentRules<14, cpf::is_valid_inline, cpf::is_valid_strict, cpf::format_into_inline, cpf::remove_symbols> {
   static constexpr std::string_view NAME = "cpf";
   static constexpr std::string_view LABEL = "CPF";
   static const digit_batch::Tests* batch() noexcept {

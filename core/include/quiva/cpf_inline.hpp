@@ -1,13 +1,14 @@
-// The CPF test of the two layouts nearly every column holds, for callers that run it
-// over many rows (the column kernels): defined here so that it is inlined where it is
-// called, with the general reader, for every other text, out of line. cpf::is_valid is
-// this same test.
+// The CPF test and format of the two layouts nearly every column holds, for callers
+// that run them over many rows (the column kernels): defined here so that they are
+// inlined where they are called, with the general reader, for every other text, out of
+// line. cpf::is_valid and cpf::format_into are these same functions.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "quiva/inline.hpp"
@@ -120,6 +121,28 @@ static_assert(is_valid(packed_of("11144477735")));
   packed::Packed digits{};
   if (packed::read_common_layout(text, digits)) return packed::is_valid(digits);
   return is_valid_general(text);
+}
+
+// The format of a text that is in neither common layout (or is, but fails the quick
+// reading): its ASCII digits collected, wherever they stand.
+[[nodiscard]] bool format_into_general(std::string_view text, std::span<char, 14> out) noexcept;
+
+// cpf::format_into, inlined: a text in a common layout written as two words, the
+// digits moved into place around the separators.
+[[nodiscard]] QUIVA_ALWAYS_INLINE bool format_into_inline(std::string_view text, std::span<char, 14> out) noexcept {
+  packed::Packed digits{};
+  if (!packed::read_common_layout(text, digits)) return format_into_general(text, out);
+  const std::uint64_t head = digits.head;  // digit i in byte i
+  // ddd.ddd. and dd d-dd: digits 0-2, '.', 3-5, '.'; then 6-7, 8, '-', 9-10.
+  const std::uint64_t first = (head & 0x0000'0000'00FF'FFFFULL) | (std::uint64_t{'.'} << 24) |
+                              ((head & 0x0000'FFFF'FF00'0000ULL) << 8) | (std::uint64_t{'.'} << 56);
+  const std::uint64_t second = (head >> 48) | (std::uint64_t{static_cast<unsigned char>(digits.tail[0])} << 16) |
+                               (std::uint64_t{'-'} << 24) |
+                               (std::uint64_t{static_cast<unsigned char>(digits.tail[1])} << 32) |
+                               (std::uint64_t{static_cast<unsigned char>(digits.tail[2])} << 40);
+  std::memcpy(out.data(), &first, sizeof first);
+  std::memcpy(out.data() + sizeof first, &second, 6);
+  return true;
 }
 
 }  // namespace quiva::cpf

@@ -143,17 +143,6 @@ Result<Cpf, CpfError> parse(std::string_view text) noexcept {
   return CpfBuilder::make(digits);
 }
 
-// The eleven digits of a leniently read CPF, through the common layouts when they apply.
-bool read_digits(std::string_view text, Digits& digits) noexcept {
-  packed::Packed packed{};
-  if (packed::read_common_layout(text, packed)) {
-    std::memcpy(digits.data(), &packed.head, sizeof packed.head);
-    std::copy(packed.tail.begin(), packed.tail.end(), digits.begin() + 8);
-    return true;
-  }
-  return collect_ascii_digits(text, digits) == LENGTH;
-}
-
 bool is_valid_general(std::string_view text) noexcept {
   Digits digits{};
   return collect_ascii_digits(text, digits) == LENGTH && !all_equal<LENGTH>(digits) && check_digits_match(digits);
@@ -167,12 +156,16 @@ std::optional<CpfError> is_valid_strict(std::string_view text) noexcept {
   return result.error();
 }
 
-bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
+bool format_into_general(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
   Digits digits{};
-  if (!read_digits(text, digits)) return false;
+  if (collect_ascii_digits(text, digits) != LENGTH) return false;
   for (std::size_t i = 0; i < LENGTH; ++i) out[FORMATTED_DIGIT_POSITIONS[i]] = digits[i];
   for (const Separator& separator : FORMATTED_SEPARATORS) out[separator.position] = separator.symbol;
   return true;
+}
+
+bool format_into(std::string_view text, std::span<char, FORMATTED_LENGTH> out) noexcept {
+  return format_into_inline(text, out);
 }
 
 std::optional<std::string> format(std::string_view text) {
