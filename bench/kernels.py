@@ -18,6 +18,7 @@ import pathlib
 import random
 import statistics
 import sys
+from typing import Callable
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -32,25 +33,32 @@ ROWS = 1_000_000
 SEED = 20261217
 
 
-def clean(rng: random.Random) -> list:
-    return [d if i % 2 else quiva.cpf_format(d) for i, d in enumerate(cpf_digits(rng) for _ in range(ROWS))]
+def clean(rng: random.Random, draw: Callable[[random.Random], str], fmt: Callable[[str], str]) -> list:
+    """Bare and formatted numbers, alternating."""
+    return [d if i % 2 else fmt(d) for i, d in enumerate(draw(rng) for _ in range(ROWS))]
 
 
-def messy(rng: random.Random) -> list:
+def messy(rng: random.Random, draw: Callable[[random.Random], str], fmt: Callable[[str], str], short: int,
+          lowercase: float = 0.0) -> list:
+    """What real columns hold: 2 % nulls, spaced and junk rows (a number cut to `short`
+    characters among them), wrong check digits, and a share of formatted rows in
+    lowercase (`lowercase`: up to that draw, from 0.30)."""
     rows = []
     for _ in range(ROWS):
-        d = cpf_digits(rng)
+        d = draw(rng)
         r = rng.random()
         if r < 0.02:
             rows.append(None)
         elif r < 0.10:
-            rows.append(f" {quiva.cpf_format(d)} ")
+            rows.append(f" {fmt(d)} ")
         elif r < 0.15:
-            rows.append(rng.choice(["", "n/a", "abc" + d[:5], d[:7], d + "9"]))
+            rows.append(rng.choice(["", "n/a", "abc" + d[:5], d[:short], d + "9"]))
         elif r < 0.30:
-            rows.append(d[:10] + str((int(d[10]) + 1) % 10))
+            rows.append(d[:-1] + str((int(d[-1]) + 1) % 10))
+        elif r < lowercase:
+            rows.append(fmt(d).lower())
         elif r < 0.65:
-            rows.append(quiva.cpf_format(d))
+            rows.append(fmt(d))
         else:
             rows.append(d)
     return rows
@@ -67,42 +75,17 @@ def cnpj_chars(rng: random.Random) -> str:
     return base + "".join(map(str, quiva.cnpj_compute_check_digits(base)))
 
 
-def cnpj_clean(rng: random.Random) -> list:
-    return [c if i % 2 else quiva.cnpj_format(c) for i, c in enumerate(cnpj_chars(rng) for _ in range(ROWS))]
-
-
-def cnpj_messy(rng: random.Random) -> list:
-    rows = []
-    for _ in range(ROWS):
-        c = cnpj_chars(rng)
-        r = rng.random()
-        if r < 0.02:
-            rows.append(None)
-        elif r < 0.10:
-            rows.append(f" {quiva.cnpj_format(c)} ")
-        elif r < 0.15:
-            rows.append(rng.choice(["", "n/a", "abc" + c[:5], c[:9], c + "9"]))
-        elif r < 0.30:
-            rows.append(c[:13] + str((int(c[13]) + 1) % 10))
-        elif r < 0.35:
-            rows.append(quiva.cnpj_format(c).lower())
-        elif r < 0.65:
-            rows.append(quiva.cnpj_format(c))
-        else:
-            rows.append(c)
-    return rows
-
-
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--module-dir")
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
     rng = random.Random(SEED)
-    cpf_clean, cpf_messy = clean(rng), messy(rng)
+    cpf_clean, cpf_messy = clean(rng, cpf_digits, quiva.cpf_format), messy(rng, cpf_digits, quiva.cpf_format, 7)
     columns = (("CPF clean", cpf_clean, "cpf_is_valid"), ("CPF messy, 2 % nulls", cpf_messy, "cpf_is_valid"),
-               ("CNPJ clean", cnpj_clean(rng), "cnpj_is_valid"),
-               ("CNPJ messy, 2 % nulls", cnpj_messy(rng), "cnpj_is_valid"),
+               ("CNPJ clean", clean(rng, cnpj_chars, quiva.cnpj_format), "cnpj_is_valid"),
+               ("CNPJ messy, 2 % nulls", messy(rng, cnpj_chars, quiva.cnpj_format, 9, lowercase=0.35),
+                "cnpj_is_valid"),
                ("CPF format, clean", cpf_clean, "cpf_format"), ("CPF format, messy", cpf_messy, "cpf_format"))
     for name, rows, function in columns:
         array = pa.array(rows, pa.string())

@@ -60,15 +60,15 @@ HWY_INLINE V128 gather_row(const char* data, const Offset* offsets, std::size_t 
   return hn::Sub(gathered, hn::Load(d, BIAS[shape].data()));
 }
 
-// Row r of each 16-row block of the group, block b in lanes 16 b to 16 b + 15.
-template <class Offset, std::size_t Blocks = BLOCKS>
-HWY_INLINE V group_row(const char* data, const Offset* offsets, std::size_t r, Offset first, Offset last,
-                       Offset& anomalies, std::uint64_t& unsure, std::uint64_t& fourteen) {
+// Row r of each 16-row block of the group, block b in lanes 16 b to 16 b + 15, each read
+// by `gather` (a document's reader of one row).
+template <class Gather, std::size_t Blocks = BLOCKS>
+HWY_INLINE V group_row(const Gather& gather, std::size_t r) {
   if constexpr (Blocks == 1) {
-    return gather_row(data, offsets, r, first, last, anomalies, unsure, fourteen);
+    return gather(r);
   } else {
-    const V128 low = gather_row(data, offsets, r, first, last, anomalies, unsure, fourteen);
-    const V128 high = gather_row(data, offsets, 16 + r, first, last, anomalies, unsure, fourteen);
+    const V128 low = gather(r);
+    const V128 high = gather(16 + r);
     return hn::Combine(hn::Simd<std::uint8_t, 16 * Blocks, 0>(), high, low);
   }
 }
@@ -118,8 +118,11 @@ HWY_INLINE Bits cpf_group(const char* data, const Offset* offsets, Offset first,
   std::uint64_t fourteen = 0;
   // Row r of block b in lane 16 b + r: Highway's interleaves work within 16-byte blocks,
   // so each block is turned on its own.
+  const auto gather = [&](std::size_t row) {
+    return gather_row(data, offsets, row, first, last, anomalies, unsure, fourteen);
+  };
   V rows[16];
-  for (std::size_t r = 0; r < 16; ++r) rows[r] = group_row(data, offsets, r, first, last, anomalies, unsure, fourteen);
+  for (std::size_t r = 0; r < 16; ++r) rows[r] = group_row(gather, r);
   if (anomalies != 0) return {0, (1ULL << GROUP) - 1};
   V turned[16];
   const V* digits = transpose(rows, turned);
@@ -193,18 +196,6 @@ HWY_INLINE V128 cnpj_gather_row(const char* data, const Offset* offsets, std::si
   return hn::Or(gather(from, CNPJ_FIRST), gather(from2, CNPJ_SECOND));
 }
 
-template <class Offset, std::size_t Blocks = BLOCKS>
-HWY_INLINE V cnpj_group_row(const char* data, const Offset* offsets, std::size_t r, Offset first, Offset last,
-                            Offset& anomalies, std::uint64_t& unsure, std::uint64_t& eighteen) {
-  if constexpr (Blocks == 1) {
-    return cnpj_gather_row(data, offsets, r, first, last, anomalies, unsure, eighteen);
-  } else {
-    const V128 low = cnpj_gather_row(data, offsets, r, first, last, anomalies, unsure, eighteen);
-    const V128 high = cnpj_gather_row(data, offsets, 16 + r, first, last, anomalies, unsure, eighteen);
-    return hn::Combine(hn::Simd<std::uint8_t, 16 * Blocks, 0>(), high, low);
-  }
-}
-
 // The CNPJ's check digit of a weighted sum: its remainder by eleven r, 0 where r < 2,
 // else 11 - r.
 HWY_INLINE hn::Vec<hn::Repartition<std::uint16_t, D>> cnpj_check_digit(
@@ -223,9 +214,11 @@ HWY_INLINE Bits cnpj_group(const char* data, const Offset* offsets, Offset first
   Offset anomalies = 0;
   std::uint64_t unsure = 0;
   std::uint64_t eighteen = 0;
+  const auto gather = [&](std::size_t row) {
+    return cnpj_gather_row(data, offsets, row, first, last, anomalies, unsure, eighteen);
+  };
   V rows[16];
-  for (std::size_t r = 0; r < 16; ++r)
-    rows[r] = cnpj_group_row(data, offsets, r, first, last, anomalies, unsure, eighteen);
+  for (std::size_t r = 0; r < 16; ++r) rows[r] = group_row(gather, r);
   if (anomalies != 0) return {0, (1ULL << GROUP) - 1};
   V turned[16];
   const V* read = transpose(rows, turned);
