@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "columns/column.hpp"
+#include "columns/csv_scan.hpp"
 #include "columns/entries.hpp"
 #include "columns/functions.hpp"
 #include "columns/run.hpp"
@@ -130,6 +131,90 @@ PyObject* generate_column(PyObject* module, PyObject* args) {
   });
 }
 
+Ref bytes_of(const void* data, std::size_t size) {
+  return check(PyBytes_FromStringAndSize(static_cast<const char*>(data), static_cast<Py_ssize_t>(size)));
+}
+
+template <class T>
+Ref bytes_of(const std::vector<T>& values) {
+  return bytes_of(values.data(), values.size() * sizeof(T));
+}
+
+// A kept column's validity as Arrow's bitmap (a bit per record, the first in the lowest
+// bit), or None when every record has a value.
+Ref validity_bitmap(const csv::ColumnText& column) {
+  if (column.null_count == 0) return Ref::borrow(Py_None);
+  std::vector<std::uint8_t> bits((column.valid.size() + 7) / 8, 0);
+  for (std::size_t i = 0; i < column.valid.size(); ++i)
+    if (column.valid[i] != 0) bits[i / 8] = static_cast<std::uint8_t>(bits[i / 8] | (1u << (i % 8)));
+  return bytes_of(bits);
+}
+
+// csv_scan(data, delimiter, quote, fields, final, wanted, max_records, /): the records of
+// a block of CSV (bytes or bytearray, UTF-8) and the text of the columns `wanted` (a
+// tuple of 0-based indices), as
+// (consumed, lead, lines, starts, ends, columns, problem, problem_line, problem_fields,
+// fields);
+// positions are native int64 in bytes, each column (index, begins, ends, offsets, data,
+// validity or None, null_count) with Arrow's int32 offsets.
+PyObject* csv_scan(PyObject*, PyObject* args) {
+  return guarded([&] {
+    PyObject* data = nullptr;
+    int delimiter = 0;
+    int quote = 0;
+    Py_ssize_t fields = 0;
+    int final = 0;
+    PyObject* wanted_object = nullptr;
+    Py_ssize_t max_records = 0;
+    if (!PyArg_ParseTuple(args, "OCCnpO!n:csv_scan", &data, &delimiter, &quote, &fields, &final, &PyTuple_Type,
+                          &wanted_object, &max_records))
+      throw PythonError{};
+    if (delimiter > 127 || quote > 127 || delimiter == '\n' || delimiter == '\r' || quote == '\n' || quote == '\r' ||
+        delimiter == quote)
+      fail_value("csv_scan: the delimiter and the quote must be two ASCII characters other than a line end");
+    if (fields < 0 || max_records < 0) fail_value("csv_scan: fields and max_records cannot be negative");
+    const char* bytes = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_Check(data)) {
+      if (PyBytes_AsStringAndSize(data, const_cast<char**>(&bytes), &size) < 0) throw PythonError{};
+    } else if (PyByteArray_Check(data)) {
+      bytes = PyByteArray_AsString(data);
+      size = PyByteArray_Size(data);
+    } else {
+      fail_type("csv_scan: data must be bytes or bytearray, got " + type_name(data));
+    }
+    std::vector<std::size_t> wanted;
+    for (Py_ssize_t i = 0; i < PyTuple_Size(wanted_object); ++i) {
+      const Py_ssize_t index = PyLong_AsSsize_t(PyTuple_GetItem(wanted_object, i));
+      if (index == -1 && PyErr_Occurred()) throw PythonError{};
+      if (index < 0) fail_value("csv_scan: a column index cannot be negative");
+      wanted.push_back(static_cast<std::size_t>(index));
+    }
+    const csv::Options options{static_cast<char>(delimiter), static_cast<char>(quote), static_cast<std::size_t>(fields),
+                               final != 0, static_cast<std::size_t>(max_records)};
+    // The bytes are read with the interpreter lock held: a bytearray may be resized by
+    // another thread the moment it is let go.
+    const csv::Scan found = csv::scan(std::string_view(bytes, static_cast<std::size_t>(size)), options, wanted);
+    Ref columns = check(PyTuple_New(static_cast<Py_ssize_t>(found.columns.size())));
+    for (std::size_t i = 0; i < found.columns.size(); ++i) {
+      const csv::ColumnText& column = found.columns[i];
+      Ref index = check(PyLong_FromSize_t(column.index));
+      Ref nulls = check(PyLong_FromSize_t(column.null_count));
+      Ref row = check(PyTuple_Pack(7, index.get(), bytes_of(column.begins).get(), bytes_of(column.ends).get(),
+                                   bytes_of(column.offsets).get(), bytes_of(column.bytes.data(), column.bytes.size()).get(),
+                                   validity_bitmap(column).get(), nulls.get()));
+      PyTuple_SetItem(columns.get(), static_cast<Py_ssize_t>(i), row.release());
+    }
+    Ref starts = bytes_of(found.starts);
+    Ref ends = bytes_of(found.ends);
+    return check(Py_BuildValue("(nnnOOOinnn)", static_cast<Py_ssize_t>(found.consumed),
+                               static_cast<Py_ssize_t>(found.lead), static_cast<Py_ssize_t>(found.lines), starts.get(),
+                               ends.get(), columns.get(), static_cast<int>(found.problem),
+                               static_cast<Py_ssize_t>(found.problem_line),
+                               static_cast<Py_ssize_t>(found.problem_fields), static_cast<Py_ssize_t>(found.fields)));
+  });
+}
+
 PyMethodDef module_methods[] = {
     {"apply", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(apply)), METH_VARARGS | METH_KEYWORDS,
      "apply(op, column, uf=None, /, *, prefer_array=False, missing=None, numpy=False, threads=1, owned=False, objects=False)\n--\n\n"
@@ -142,6 +227,9 @@ PyMethodDef module_methods[] = {
      "apply_stream(op, stream_capsule, uf=None, /)\n--\n\nRun a function over an Arrow stream, chunk by chunk."},
     {"generate", generate_column, METH_VARARGS,
      "generate(op, n, kind=None, /)\n--\n\nA column of n generated values."},
+    {"csv_scan", csv_scan, METH_VARARGS,
+     "csv_scan(data, delimiter, quote, fields, final, wanted, max_records, /)\n--\n\n"
+     "The records of a block of CSV and the text of the columns asked for (the command line's reader)."},
     {nullptr, nullptr, 0, nullptr},
 };
 

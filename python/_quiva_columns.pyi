@@ -1,5 +1,5 @@
 # The private compiled half of quiva_columns; its callers are in quiva_columns/_containers.py.
-from typing import Any, List, Tuple, Union, final
+from typing import Any, List, Optional, Tuple, Union, final
 
 # One (name, document, argument, parameters, result, doc) per column function, in the
 # order of their numbers.
@@ -31,3 +31,10 @@ def apply_list(op: int, sequence: Any, uf: _Uf = None, /) -> Any: ...
 def apply_array(op: int, schema_capsule: object, array_capsule: object, uf: _Uf = None, /) -> Any: ...
 def apply_stream(op: int, stream_capsule: object, uf: _Uf = None, /) -> Any: ...
 def generate(op: int, n: int, kind: object = None, /) -> Column: ...
+
+_CsvColumn = Tuple[int, bytes, bytes, bytes, bytes, Optional[bytes], int]
+
+def csv_scan(
+    data: Union[bytes, bytearray], delimiter: str, quote: str, fields: int, final: bool,
+    wanted: Tuple[int, ...], max_records: int, /,
+) -> Tuple[int, int, int, bytes, bytes, Tuple[_CsvColumn, ...], int, int, int, int]: ...

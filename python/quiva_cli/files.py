@@ -8,21 +8,27 @@ a device or a FIFO is written into instead, and a symbolic link is followed: wha
 replaced is always a regular file, never a device or a link.
 """
 
+import array
+import codecs
+import collections
 import csv
 import io
+import re
 import json
 import math
 import os
 import stat
 import sys
 import tempfile
-from typing import IO, Any, Dict, Iterator, List, NamedTuple, NoReturn, Optional, Tuple, cast
+from typing import IO, Any, Callable, Dict, Iterator, List, NamedTuple, NoReturn, Optional, Tuple, Union, cast
 
 import pyarrow as pa
+import pyarrow.compute as pc
 import pyarrow.csv as pa_csv
 import pyarrow.json as pa_json
 import pyarrow.parquet as pq
 
+from _quiva_columns import csv_scan
 from quiva_cli.params import Problem
 from quiva_cli.texts import say
 
@@ -46,8 +52,12 @@ PARQUET_BATCH_ROWS = 128 * 1024
 # a bigger one is read in slices of PARQUET_BATCH_ROWS rows.
 WHOLE_ROW_GROUP_BYTES = 64 << 20
 
-# The first rows the dialect and the header are sniffed from.
-SNIFF_BYTES = 64 * 1024
+# The first lines the dialect and the header are sniffed from: at most SNIFF_LINES of
+# them in the first SNIFF_BYTES, each cut to SNIFF_LINE characters, which bounds the time
+# of csv.Sniffer's regular expressions (quadratic in a line's length) whatever the file.
+SNIFF_BYTES = 8 * 1024
+SNIFF_LINES = 32
+SNIFF_LINE = 512
 SNIFF_DELIMITERS = ",;\t|"
 UTF8 = ("utf-8", "utf-8-sig")
 BOM = b"\xef\xbb\xbf"
@@ -168,10 +178,16 @@ class _FixedSniffer(csv.Sniffer):
 class Source:
     """One input file: its format, schema, size and batches."""
 
-    def __init__(self, path: str, wanted: List[str], only_wanted: bool, csv_options: CsvOptions = CsvOptions()) -> None:
+    def __init__(self, path: str, wanted: List[str], only_wanted: bool, csv_options: CsvOptions = CsvOptions(),
+                 is_data: Optional[Callable[[List[str]], bool]] = None) -> None:
         """``wanted`` are the columns the command reads (they must exist, by name or by
-        1-based position); with ``only_wanted`` the other columns need not be read."""
+        1-based position); with ``only_wanted`` the other columns need not be read.
+        ``is_data`` tells whether a CSV file's first row holds data (so is no header)."""
         self.path = path
+        self._is_data = is_data
+        # A CSV input's header as written, and the records of the last batch read.
+        self.header_bytes: Optional[bytes] = None
+        self.rows: Optional[CsvRows] = None
         self.format = format_of(path)
         self.total_bytes: Optional[int] = None
         self.dialect: Optional[Dialect] = None
@@ -198,12 +214,21 @@ class Source:
     def _name(self) -> str:
         return {"csv": "CSV", "parquet": "Parquet", "jsonl": "JSON lines"}[self.format]
 
+    @property
+    def names(self) -> List[str]:
+        """Every column of the file, read or not."""
+        return list(self._names) if self.format == "csv" else list(self.schema.names)
+
+    def csv_index(self, name: str) -> int:
+        """A column's position in a CSV file's records."""
+        return self._names.index(name)
+
     def column(self, given: str) -> str:
         """The name in the file of a column the command was given (by name or position)."""
         return self._wanted[self._given.index(given)]
 
     def _check_columns(self, names: List[str]) -> None:
-        twice = sorted({name for name in names if names.count(name) > 1})
+        twice = sorted(name for name, count in collections.Counter(names).items() if count > 1)
         if twice:
             raise Problem(say("duplicate_column", path=self.path, column=twice[0]))
         for i, column in enumerate(self._given):
@@ -263,10 +288,13 @@ class Source:
             done += size
 
     # CSV -----------------------------------------------------------------------------
-    # A CSV file is read here, on this thread, a block at a time, cut after the block's
-    # last line break; each block is decoded (which finds a byte the encoding has no
-    # character for, and its line) and parsed from memory by Arrow. (A quoted value with
-    # a line break is not accepted.)
+    # A CSV file is read here, on this thread, a block at a time, by the scanner of
+    # _quiva_columns: one pass that cuts the block after its last whole record (a quoted
+    # line break is text, not a record's end), reads the text of the columns wanted and
+    # keeps where every record and wanted field lies, so that a CSV output can be the
+    # input's own bytes with only the changed fields replaced. A record longer than a
+    # block is read whole by reading more: memory follows the longest record, never a
+    # limit of the reader's own.
     def _open_csv(self) -> None:
         options = self._csv_options
         if self.path == "-":
@@ -275,148 +303,231 @@ class Source:
         else:
             self._file = open(self.path, "rb")
             self.total_bytes = os.fstat(self._file.fileno()).st_size or None
-        # The first block is what has come once a line has ended (a pipe may hold back
-        # the rest for a long time), up to a block; a longer first line is read whole.
-        first = b""
-        while len(first) < BLOCK_SIZE:
-            more = self._file.read1(BLOCK_SIZE - len(first))
-            if not more:
-                break
-            first += more
-            if _last_line_end(first) and self.path == "-":
-                break
-        while _last_line_end(first) == 0:
-            more = self._file.read(BLOCK_SIZE)
-            if not more:
-                break
-            first += more
         encoding = options.encoding or "utf-8"
+        self._raw_done = 0
+        self._eof = False
+        # The bytes read and not yet taken, as UTF-8.
+        self._pending = bytearray()
+        self._decoder: Any = None
+        first = self._file.read1(BLOCK_SIZE) if self.path == "-" else self._file.read(BLOCK_SIZE)
         if first.startswith(BOM) and encoding in UTF8:
             encoding = "utf-8-sig"
+            first = first[len(BOM):]
         self._encoding = encoding
-        self._line = 1  # the line the next block starts on
-        self._eol = b"\n" if b"\n" in first else b"\r"
-        cut = _last_line_end(first) or len(first)
-        head, self._carry = first[:cut], first[cut:]
-        self._done = 0
-        text = self._decode(head)
-        if not text.strip():
+        if encoding not in UTF8:
+            self._decoder = codecs.getincrementaldecoder(encoding)()
+        self._line = 1  # the line the pending bytes start on
+        self._append(first)
+        if not first:
+            self._eof = True
+        # Up to the first line end (a pipe may hold back the rest for a long time), looked
+        # for in each new piece only.
+        piece = first
+        while b"\n" not in piece and b"\r" not in piece and not self._eof:
+            piece = self._read_more(BLOCK_SIZE, some=True)
+        if not self._pending.strip():
             raise Problem(say("empty_csv", path=self.path))
-        sample = text[: _sample_end(text)]
-        dialect = self._sniff(sample)
-        first_row = next(csv.reader(io.StringIO(sample, newline=""), dialect))
+        self._eol = b"\n" if b"\n" in self._pending else b"\r"
+        dialect = self._dialect()
+        self._delimiter, self._quote = dialect.delimiter, dialect.quotechar
+        # The first record, whole: its field count is every record's.
+        while True:
+            found = _scan(self._pending, self._delimiter, self._quote, 0, self._eof, (), 1)
+            self._problem(found)
+            if found.records or self._eof:
+                break
+            self._read_more(max(BLOCK_SIZE, len(self._pending)))
+        fields = found.fields
+        first_record = _scan(self._pending, self._delimiter, self._quote, fields, self._eof, tuple(range(fields)), 1)
+        first_row = [self._text(column, 0) for column in first_record.columns]
         header = options.header
         if header is None:
-            # A column named in the command and found in the first row settles it.
-            if any(not name.isdigit() and name in first_row for name in self._given):
-                header = True
-            else:
-                try:
-                    header = _FixedSniffer(dialect).has_header(sample)
-                except csv.Error:
-                    header = True
-        names = first_row if header else [str(i + 1) for i in range(len(first_row))]
-        self.dialect = Dialect(dialect.delimiter, dialect.quotechar, header, encoding,
-                               _all_quoted(sample, dialect, len(first_row)))
+            header = self._header(first_row, dialect)
+        names = [value or "" for value in first_row] if header else [str(i + 1) for i in range(fields)]
+        quote_all = _all_quoted(bytes(self._pending[first_record.lead:first_record.ends[0]]), self._delimiter,
+                                self._quote, fields) if first_record.records else False
+        self.dialect = Dialect(self._delimiter, self._quote, header, encoding, quote_all)
         self._check_columns(names)
-        # Every column is read as text: a formatted copy keeps the other columns exactly
-        # as they were (leading zeros, spacing), and documents are never taken for numbers.
-        self._convert = pa_csv.ConvertOptions(
-            column_types={name: pa.string() for name in names},
-            strings_can_be_null=True,
-            null_values=[""],
-            quoted_strings_can_be_null=False,
-            include_columns=self._wanted if self._only_wanted else None,
-        )
-        self._parse = pa_csv.ParseOptions(delimiter=dialect.delimiter, quote_char=dialect.quotechar, double_quote=True)
         self._names = names
-        self._head = head
-        self._skip_header = header
-        self.schema = pa.schema([(n, pa.string()) for n in names if not self._only_wanted or n in self._wanted])
+        self._fields = fields
+        read = self._wanted if self._only_wanted else names
+        self._read_indices = tuple(names.index(name) for name in read)
+        self._read_names = list(read)
+        # The header's own bytes (with the empty lines before it and its line end), which
+        # a CSV output writes back as they were.
+        self.header_bytes = None
+        if header:
+            end = first_record.consumed
+            self.header_bytes = bytes(self._pending[:end])
+            self.header_body_end = first_record.ends[0]
+            self._take(end, first_record.lines)
+        self.schema = pa.schema([(n, pa.string()) for n in self._read_names])
+        self.rows = None
 
-    def _sniff(self, sample: str) -> Any:
+    def _append(self, raw: bytes) -> None:
+        self._raw_done += len(raw)
+        if self._decoder is None:
+            self._pending += raw
+            return
+        try:
+            text = self._decoder.decode(raw, final=not raw)
+        except UnicodeDecodeError as error:
+            self._refuse(bytes(self._pending) + raw, UnicodeDecodeError(
+                error.encoding, error.object, len(self._pending) + error.start, len(self._pending) + error.end,
+                error.reason))
+        self._pending += text.encode("utf-8")
+
+    def _read_more(self, size: int, some: bool = False) -> bytes:
+        """Reads ``size`` more bytes (with ``some``, whatever has come, up to ``size``)."""
+        raw = self._file.read1(size) if some else self._file.read(size)
+        self._append(raw)
+        if not raw:
+            self._eof = True
+        return raw
+
+    def _take(self, end: int, lines: int) -> None:
+        del self._pending[:end]
+        self._line += lines
+
+    def _sample(self) -> str:
+        """A few KiB of the first lines, each cut short, for csv.Sniffer: its guesses are
+        regular expressions whose time grows with the square of a line's length."""
+        head = bytes(self._pending[:SNIFF_BYTES]).decode("utf-8", errors="replace")
+        lines = head.splitlines()
+        if len(lines) > 1 and not head.endswith(("\n", "\r")):
+            lines = lines[:-1]  # the last line is cut by the sample's end
+        return "\n".join(line[:SNIFF_LINE] for line in lines[:SNIFF_LINES]) + "\n"
+
+    def _dialect(self) -> Any:
         options = self._csv_options
         dialect: Any
-        try:
-            dialect = csv.Sniffer().sniff(sample, delimiters=options.delimiter or SNIFF_DELIMITERS)
-        except csv.Error:  # one column, or nothing to tell by: the comma
-            dialect = csv.excel()
         if options.delimiter is not None:
+            # The delimiter given: nothing to sniff.
+            dialect = csv.excel()
             dialect.delimiter = options.delimiter
+        else:
+            try:
+                dialect = csv.Sniffer().sniff(self._sample(), delimiters=SNIFF_DELIMITERS)
+            except csv.Error:  # one column, or nothing to tell by: the comma
+                dialect = csv.excel()
         dialect.quotechar = options.quote or (dialect.quotechar if dialect.quotechar else '"')
+        if dialect.quotechar == dialect.delimiter:
+            dialect.quotechar = '"' if dialect.delimiter != '"' else "'"
         dialect.doublequote = True
         return dialect
+
+    def _header(self, first_row: List[Optional[str]], dialect: Any) -> bool:
+        """Whether the first row is a header. A row that holds data is never one: a value
+        shaped like the document the command reads makes it data, even when it fails the
+        check (a header-less file whose first value is invalid is still checked). A column
+        named in the command and found in the row makes it a header; otherwise the sniffer
+        guesses, from a bounded sample."""
+        if self._is_data is not None and self._is_data([value for value in first_row if value is not None]):
+            return False
+        if any(not name.isdigit() and name in first_row for name in self._given):
+            return True
+        try:
+            return bool(_FixedSniffer(dialect).has_header(self._sample()))
+        except csv.Error:
+            return True
+
+    def _text(self, column: "_ScannedColumn", row: int) -> Optional[str]:
+        if column.validity is not None and not column.validity[row // 8] >> (row % 8) & 1:
+            return None
+        offsets = memoryview(column.offsets).cast("i")
+        raw = column.data[offsets[row]:offsets[row + 1]]
+        try:
+            return raw.decode("utf-8")
+        except UnicodeDecodeError as error:
+            self._refuse(bytes(self._pending), UnicodeDecodeError(
+                "utf-8", raw, error.start, error.end, error.reason))
+
+    def _problem(self, found: "_Scanned") -> None:
+        if found.problem == 0:
+            return
+        line = self._line + found.problem_line
+        if found.problem == RAGGED:
+            raise Problem(say("ragged_row", path=self.path, line=line, fields=found.problem_fields,
+                              expected=found.fields))
+        if found.problem == UNCLOSED:
+            raise Problem(say("unclosed_quote", path=self.path, line=line, quote=self._quote))
+        raise Problem(say("column_too_large", path=self.path, line=line))
 
     def _decode(self, data: bytes) -> str:
         """The text of a block, refusing a byte the encoding has no character for."""
         try:
-            text = data.decode(self._encoding)
+            return data.decode(self._encoding)
         except UnicodeDecodeError as error:
             self._refuse(data, error)
-        self._line += data.count(self._eol)
-        return text
 
     def _refuse(self, data: bytes, error: UnicodeDecodeError) -> NoReturn:
-        line = self._line + data.count(self._eol, 0, error.start)
+        line = self._line + data.count(self._eol_guess(data), 0, error.start)
         byte = data[error.start : error.start + 1].hex()
         message = say("bad_byte", path=self.path, line=line, byte=byte, encoding=self._encoding)
         # Read as UTF-8 by default, a file's bad byte most often says it is in another encoding.
         raise Problem(say("bad_byte_hint", message=message) if self._encoding in UTF8 else message) from None
 
-    def _as_utf8(self, data: bytes) -> bytes:
-        """A block in UTF-8, refusing a byte the encoding has no character for."""
-        if self._encoding not in UTF8:
-            return self._decode(data).encode("utf-8")
-        # UTF-8 is checked by Arrow, as one binary value cast to text: no Python string
-        # is built unless the check fails and the bad byte's line is wanted.
-        offsets = pa.array([0, len(data)], pa.int32()).buffers()[1]
-        try:
-            pa.Array.from_buffers(pa.binary(), 1, [None, offsets, pa.py_buffer(data)]).cast(pa.string())
-        except pa.ArrowInvalid:
-            self._decode(data)
-        self._line += data.count(self._eol)
-        return data
+    def _eol_guess(self, data: bytes) -> bytes:
+        eol = getattr(self, "_eol", None)
+        if eol is None:
+            eol = b"\n" if b"\n" in data else b"\r"
+        return eol
 
-    def _csv_blocks(self) -> Iterator[bytes]:
-        """Each block of whole lines, as UTF-8."""
-        yield self._head
-        carry = self._carry
-        while True:
-            block = self._file.read(CSV_BLOCK_SIZE)
-            data = carry + block
-            if block:
-                cut = _last_line_end(data)
-                data, carry = data[:cut], data[cut:]
-            if data:
-                yield data
-            if not block:
-                return
+    def _check_utf8(self, data: pa.Buffer) -> None:
+        """Refuses a byte that is not UTF-8 (a file read as UTF-8), naming its line."""
+        if self._decoder is not None:
+            return  # decoded from the file's encoding: UTF-8 by construction
+        # Checked by Arrow, as one binary value cast to text: no Python string is built
+        # unless the check fails and the bad byte's line is wanted.
+        offsets = pa.array([0, data.size], pa.int64()).buffers()[1]
+        try:
+            pa.Array.from_buffers(pa.large_binary(), 1, [None, offsets, data]).cast(pa.large_string())
+        except pa.ArrowInvalid:
+            self._decode(data.to_pybytes())
 
     def _csv_batches(self) -> Iterator[Tuple[pa.RecordBatch, int]]:
-        done = 0
-        first = True
-        self._line = 1
         try:
-            for data in self._csv_blocks():
-                done += len(data)
-                data = self._as_utf8(data)
-                if first and data.startswith(BOM):
-                    data = data[len(BOM):]
-                if not data.strip():
+            while True:
+                found = _scan(self._pending, self._delimiter, self._quote, self._fields, self._eof,
+                              self._read_indices, 0)
+                self._problem(found)
+                if found.records == 0 and not self._eof:
+                    # Not one whole record yet: read as much again (a long record is read in
+                    # a number of steps that grows with the log of its length).
+                    self._read_more(max(CSV_BLOCK_SIZE, len(self._pending)))
                     continue
-                # One thread: with Arrow's threaded CSV reader, a command that stopped on a
-                # failed write (a full disk) aborted at exit in about one run in ten.
-                options = pa_csv.ReadOptions(
-                    column_names=self._names, use_threads=False, skip_rows=1 if first and self._skip_header else 0
-                )
-                first = False
-                table = pa_csv.read_csv(pa.py_buffer(data), read_options=options,
-                                        parse_options=self._parse, convert_options=self._convert)
-                for batch in table.to_batches():
-                    yield batch, done
+                if found.consumed:
+                    # The block's bytes change hands without a copy: what follows its last
+                    # record starts the next block.
+                    block, self._pending = self._pending, bytearray(memoryview(self._pending)[found.consumed:])
+                    data = pa.py_buffer(block).slice(0, found.consumed)
+                    self._check_utf8(data)
+                    if found.records:
+                        yield self._batch(data, found), self._progress(0)
+                        self.rows = None  # written by now: its bytes may go
+                    self._line += found.lines
+                    del block, data
+                if self._eof:
+                    if self._pending.strip(b"\r\n"):
+                        raise AssertionError("the scanner left bytes of the file's last record")
+                    return
+                self._read_more(CSV_BLOCK_SIZE)
         finally:
             if self._file is not sys.stdin.buffer:
                 self._file.close()
+
+    def _progress(self, consumed: int) -> int:
+        return max(0, self._raw_done - (len(self._pending) - consumed))
+
+    def _batch(self, data: pa.Buffer, found: "_Scanned") -> pa.RecordBatch:
+        n = found.records
+        arrays = []
+        for column in found.columns:
+            validity = pa.py_buffer(column.validity) if column.validity is not None else None
+            arrays.append(pa.Array.from_buffers(pa.string(), n, [validity, pa.py_buffer(column.offsets),
+                                                               pa.py_buffer(column.data)], column.null_count))
+        self.rows = CsvRows(data, found, self._delimiter, self._quote, self.dialect.quote_all if self.dialect else False)
+        return pa.RecordBatch.from_arrays(arrays, schema=self.schema)
 
     # JSON lines ----------------------------------------------------------------------
     def _open_jsonl(self) -> None:
@@ -474,24 +585,141 @@ class Source:
             raise Problem(say("unreadable", path=self.path, format=self._name(), reason=_one_line(error))) from None
 
 
-def _last_line_end(data: bytes) -> int:
-    """Where the last whole line of ``data`` ends (0: no line ends in it). A line ends in
-    a line feed or a bare carriage return, as Arrow's CSV reader takes them."""
-    return max(data.rfind(b"\n"), data.rfind(b"\r")) + 1
+# What the scanner answers of a block (csv_scan's tuple, named).
+RAGGED, UNCLOSED, TOO_LARGE = 1, 2, 3
 
 
-def _all_quoted(sample: str, dialect: Any, fields: int) -> bool:
-    line = sample.splitlines()[0] if sample else ""
-    q, d = dialect.quotechar, dialect.delimiter
-    return len(line) >= 2 and line[0] == q and line[-1] == q and line.count(q + d + q) == fields - 1
+class _ScannedColumn(NamedTuple):
+    position: int  # in the record, from 0
+    begins: bytes  # int64 each
+    ends: bytes
+    offsets: bytes  # int32 each: Arrow's layout of the field's text
+    data: bytes
+    validity: Optional[bytes]
+    null_count: int
 
 
-def _sample_end(text: str) -> int:
-    """Where the sniffed sample of the first block ends: after a whole line."""
-    if len(text) <= SNIFF_BYTES:
-        return len(text)
-    end = max(text.rfind("\n", 0, SNIFF_BYTES), text.rfind("\r", 0, SNIFF_BYTES)) + 1
-    return end or len(text)
+class _Scanned(NamedTuple):
+    consumed: int
+    lead: int
+    lines: int
+    starts: memoryview
+    ends: memoryview
+    columns: List[_ScannedColumn]
+    problem: int
+    problem_line: int
+    problem_fields: int
+    fields: int
+
+    @property
+    def records(self) -> int:
+        return len(self.starts)
+
+
+def _scan(data: bytearray, delimiter: str, quote: str, fields: int, final: bool, wanted: Tuple[int, ...],
+          max_records: int) -> _Scanned:
+    (consumed, lead, lines, starts, ends, columns, problem, problem_line, problem_fields,
+     found_fields) = csv_scan(data, delimiter, quote, fields, final, wanted, max_records)
+    return _Scanned(consumed, lead, lines, memoryview(starts).cast("q"), memoryview(ends).cast("q"),
+                    [_ScannedColumn(*column) for column in columns], problem, problem_line, problem_fields,
+                    found_fields)
+
+
+def _all_quoted(line: bytes, delimiter: str, quote: str, fields: int) -> bool:
+    """Whether the first record quotes every value, as many government exports do."""
+    q, d = quote.encode(), delimiter.encode()
+    return len(line) >= 2 and line[:1] == q and line[-1:] == q and line.count(q + d + q) == fields - 1
+
+
+NOTHING = pa.scalar(b"", pa.large_binary())
+
+
+class CsvRows:
+    """The records of one CSV block as the file wrote them: the block's bytes (UTF-8) and
+    where each record and each read field lies. An output in the same dialect is made of
+    these bytes, with only the values a command changed written anew, so every field it
+    did not change keeps its bytes: its quotes, spaces and leading zeros."""
+
+    def __init__(self, data: pa.Buffer, found: _Scanned, delimiter: str, quote: str, quote_all: bool) -> None:
+        self.data = data
+        self.delimiter = delimiter
+        self.quote = quote
+        self.quote_all = quote_all
+        self._found = found
+        self._n = found.records
+        self._fields = {column.position: column for column in found.columns}
+
+    def _pieces(self, *cuts: Union[memoryview, bytes], parts: int) -> pa.Array:
+        """The block cut into ``parts`` pieces per record, one after another (each record's
+        first piece starting where the record does, its last running up to the next
+        record), as a list array of ``parts`` binary values per record."""
+        n = self._n
+        offsets = array.array("q", bytes(8 * (parts * n + 1)))
+        for k, cut in enumerate(cuts):
+            offsets[k:parts * n:parts] = array.array("q", bytes(cut))
+        offsets[parts * n] = self._found.consumed
+        pieces = pa.Array.from_buffers(pa.large_binary(), parts * n, [None, pa.py_buffer(offsets), self.data])
+        return pa.FixedSizeListArray.from_arrays(pieces, parts)
+
+    def lead(self) -> memoryview:
+        """The empty lines before the block's first record."""
+        return memoryview(self.data)[:self._found.lead]
+
+    def select(self, mask: pa.Array) -> memoryview:
+        """The records where ``mask`` is true, each with its line end."""
+        records = pc.list_element(self._pieces(self._found.starts, parts=1), 0)
+        return _joined(pc.filter(records, mask))
+
+    def replace(self, column: int, values: pa.Array, old: pa.Array) -> memoryview:
+        """Every record with its field of ``column`` written as ``values``; a value equal to
+        the field's old text keeps the field's bytes as they were."""
+        field = self._fields[column]
+        pieces = self._pieces(self._found.starts, field.begins, field.ends, parts=3)
+        kept = pc.list_element(pieces, 1)
+        new = self.quoted(values)
+        same = pc.fill_null(pc.equal(values, old), False)
+        if pc.any(pc.and_(pc.is_null(values), pc.is_null(old))).as_py():
+            same = pc.or_(same, pc.and_(pc.is_null(values), pc.is_null(old)))
+        middle = pc.if_else(same, kept, new)
+        return _joined(pc.binary_join_element_wise(pc.list_element(pieces, 0), middle, pc.list_element(pieces, 2),
+                                                   NOTHING))
+
+    def append(self, values: pa.Array) -> memoryview:
+        """Every record with one more field, ``values``, after its last."""
+        pieces = self._pieces(self._found.starts, self._found.ends, parts=2)
+        delimiter = pa.scalar(self.delimiter.encode(), pa.large_binary())
+        added = pc.binary_join_element_wise(delimiter, self.quoted(values), NOTHING)
+        return _joined(pc.binary_join_element_wise(pc.list_element(pieces, 0), added, pc.list_element(pieces, 1),
+                                                   NOTHING))
+
+    def quoted(self, values: pa.Array) -> pa.Array:
+        """New values as fields of this dialect: quoted when the file quotes every value,
+        or when a value holds the delimiter, the quote or a line break; none as nothing."""
+        return _quoted_fields(values, self.delimiter, self.quote, self.quote_all)
+
+
+def _quoted_fields(values: pa.Array, delimiter: str, quote: str, quote_all: bool) -> pa.Array:
+    text = pc.fill_null(values.cast(pa.large_string()), "")
+    mark = pa.scalar(quote, pa.large_string())
+    quoted = pc.binary_join_element_wise(mark, pc.replace_substring(text, quote, quote + quote), mark,
+                                         pa.scalar("", pa.large_string()))
+    if quote_all:
+        needs = pc.not_equal(text, "")
+    else:
+        needs = pc.match_substring_regex(text, "[" + re.escape(delimiter + quote) + "\\r\\n]")
+    return pc.if_else(needs, quoted, text).cast(pa.large_binary())
+
+
+def _joined(values: pa.Array) -> memoryview:
+    """The values of a binary array one after another."""
+    if isinstance(values, pa.ChunkedArray):
+        values = values.combine_chunks()
+    if len(values) == 0:
+        return memoryview(b"")
+    values = values.cast(pa.large_binary())
+    offsets = memoryview(values.buffers()[1]).cast("q")
+    first, last = offsets[values.offset], offsets[values.offset + len(values)]
+    return memoryview(values.buffers()[2])[first:last]
 
 
 def _leaf_indices(metadata: pq.FileMetaData, top: List[int]) -> List[int]:
@@ -561,9 +789,10 @@ class Sink:
     into directly, as a shell's ``>`` would, and is never replaced.
     """
 
-    def __init__(self, path: str, format: str, schema: pa.Schema, dialect: Optional[Dialect] = None) -> None:
+    def __init__(self, path: str, format: str, schema: pa.Schema, dialect: Optional[Dialect] = None,
+                 header: Optional[bytes] = None) -> None:
         """``dialect`` says how a CSV output is written (the comma, UTF-8 and a header by
-        default)."""
+        default); ``header`` is a CSV header's own bytes (UTF-8), written as they are."""
         self.path = path
         self.format = format
         self.dialect = dialect or Dialect()
@@ -580,13 +809,15 @@ class Sink:
                 self._writer = None
                 if self.dialect.encoding == "utf-8-sig":
                     self._file.write(BOM)
-                if self.dialect.header:
-                    header = io.StringIO()
-                    csv.writer(header, lineterminator="\n", delimiter=self.dialect.delimiter,
+                if self.dialect.header and header is not None:
+                    self._file.write(self._encoded(header))
+                elif self.dialect.header:
+                    names = io.StringIO()
+                    csv.writer(names, lineterminator="\n", delimiter=self.dialect.delimiter,
                                quotechar=self.dialect.quote,
                                quoting=csv.QUOTE_ALL if self.dialect.quote_all else csv.QUOTE_MINIMAL,
                                ).writerow(schema.names)
-                    self._file.write(self._encoded(header.getvalue().encode("utf-8")))
+                    self._file.write(self._encoded(names.getvalue().encode("utf-8")))
             elif format == "parquet":
                 self._writer = pq.ParquetWriter(self._file, schema)
             else:
@@ -638,6 +869,14 @@ class Sink:
             raise Problem(say("cannot_write", path=self.path, reason=reason)) from None
         raise error
 
+    def write_csv(self, *rows: Union[bytes, memoryview]) -> None:
+        """CSV rows already in the output's dialect, as UTF-8 (an input's own bytes)."""
+        try:
+            for part in rows:
+                self._file.write(self._encoded(part))
+        except Exception as error:
+            self._fail(error)
+
     def write(self, batch: pa.RecordBatch) -> None:
         try:
             if self._writer is not None:
@@ -649,11 +888,11 @@ class Sink:
         except Exception as error:
             self._fail(error)
 
-    def _encoded(self, data: bytes) -> bytes:
+    def _encoded(self, data: Union[bytes, memoryview]) -> Union[bytes, memoryview]:
         """UTF-8 rows in the output's encoding."""
         if self.dialect.encoding in UTF8:
             return data
-        text = data.decode("utf-8")
+        text = bytes(data).decode("utf-8")
         try:
             return text.encode(self.dialect.encoding)
         except UnicodeEncodeError as error:

@@ -20,6 +20,8 @@ class Report:
         self.seconds = 0.0
         # Set when the user asked for status 1 on invalid rows.
         self.fail_on: Optional[str] = None
+        # For a CSV input: whether its first row was taken for a header.
+        self.header: Optional[bool] = None
 
     def add(self, **counts: int) -> None:
         for name, value in counts.items():
@@ -32,6 +34,8 @@ class Report:
 
     def as_json(self) -> str:
         fields = {**self.counts, "seconds": round(self.seconds, 6), "input": self.input, "output": self.output}
+        if self.header is not None:
+            fields["header"] = self.header
         return json.dumps(fields, ensure_ascii=False, allow_nan=False) + "\n"
 
     def as_table(self) -> str:
@@ -40,6 +44,8 @@ class Report:
         from rich.table import Table
 
         table = Table(title=escape(self.title))
+        if self.header is not None:
+            table.caption = escape(say("with_header" if self.header else "without_header"))
         # The headings in the user's language; the JSON keys stay as they are, for scripts.
         columns: List[str] = [*(say(name) for name in self.counts), say("rate")]
         for name in columns:

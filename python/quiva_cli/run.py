@@ -18,7 +18,7 @@ from rich.progress import (
 
 import quiva
 import quiva_columns
-from quiva_cli.files import CsvOptions, Dialect, Sink, Source, format_of, refuse_overwriting
+from quiva_cli.files import CsvOptions, Dialect, Sink, Source, _quoted_fields, format_of, refuse_overwriting
 from quiva_cli.params import DOCUMENTS, Document, Problem
 from quiva_columns._table import BY_NAME, ColumnFunction
 from quiva_cli.report import Report
@@ -38,14 +38,20 @@ class Output:
         self.delimiter = delimiter
         self.encoding = encoding
 
-    def sink(self, schema: pa.Schema, source: Optional[Source]) -> Sink:
+    def keeps_bytes_of(self, file: str) -> bool:
+        """Whether this output is written from the input's own bytes: a CSV file out of a
+        CSV file in the same dialect (only its encoding may change), where every field a
+        command does not change keeps its bytes."""
+        return self.format == "csv" and format_of(file) == "csv" and self.delimiter is None
+
+    def sink(self, schema: pa.Schema, source: Optional[Source], header: Optional[bytes] = None) -> Sink:
         # A CSV output keeps the dialect and encoding of a CSV input.
         dialect = source.dialect if source is not None and source.dialect is not None else Dialect()
         if self.delimiter is not None:
             dialect = dialect._replace(delimiter=self.delimiter)
         if self.encoding is not None:
             dialect = dialect._replace(encoding=self.encoding)
-        return Sink(self.path, self.format, schema, dialect)
+        return Sink(self.path, self.format, schema, dialect, header)
 
 
 def no_value(values: pa.Array) -> pa.Array:
@@ -132,17 +138,37 @@ def _abort(sinks: List[Optional[Sink]]) -> None:
             sink.abort()
 
 
+def _looks_like(document: Document, uf: Any) -> Callable[[List[str]], bool]:
+    """Whether any value of a row is shaped like the document (formattable, whatever its
+    check digits say): such a row is data, never a header."""
+    function = getattr(quiva_columns, document.operations["format"].name)
+
+    def looks(values: List[str]) -> bool:
+        if not values or (document.takes_uf and uf is None):
+            return False
+        try:
+            shaped = function(values, uf) if document.takes_uf else function(values)
+        except (TypeError, ValueError):
+            return False
+        return any(value is not None for value in shaped)
+
+    return looks
+
+
 def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
           invalid_out: Optional[Output], fail_on_invalid: bool, as_json: bool, csv_options: CsvOptions,
           title: str, threads: int = 0) -> int:
     extra = _uf_columns(document, uf, uf_column)
     refuse_overwriting([file], [invalid_out.path] if invalid_out else [])
-    source = Source(file, [column, *extra], only_wanted=invalid_out is None, csv_options=csv_options)
+    spliced = invalid_out is not None and invalid_out.keeps_bytes_of(file)
+    source = Source(file, [column, *extra], only_wanted=invalid_out is None or spliced, csv_options=csv_options,
+                    is_data=_looks_like(document, uf))
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
     call = _caller(document, "is_valid_strict" if strict else "is_valid", uf, uf_column, threads)
-    sink = invalid_out.sink(source.schema, source) if invalid_out else None
+    sink = invalid_out.sink(source.schema, source, source.header_bytes if spliced else None) if invalid_out else None
     report = Report(title, file, invalid_out.path if invalid_out else None)
+    report.header = source.dialect.header if source.dialect is not None else None
     report.add(rows=0, valid=0, invalid=0, null=0)
     if fail_on_invalid:
         report.fail_on = "invalid"
@@ -154,7 +180,10 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
             report.add(rows=len(result), valid=valid, invalid=len(result) - valid - result.null_count,
                        null=result.null_count)
             if sink is not None and valid + result.null_count < len(result):
-                sink.write(batch.filter(pc.invert(result)))
+                if spliced and source.rows is not None:
+                    sink.write_csv(source.rows.select(pc.invert(result)))
+                else:
+                    sink.write(batch.filter(pc.invert(result)))
         return _finish(report, as_json, started, [sink])
     except BaseException:
         _abort([sink])
@@ -176,15 +205,18 @@ def format_(document: Document, file: str, column: str, output: Output, unformat
             threads: int = 0) -> int:
     extra = _uf_columns(document, uf, uf_column)
     refuse_overwriting([file], [output.path])
-    source = Source(file, [column, *extra], only_wanted=False, csv_options=csv_options)
+    spliced = output.keeps_bytes_of(file)
+    source = Source(file, [column, *extra], only_wanted=spliced, csv_options=csv_options,
+                    is_data=_looks_like(document, uf))
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
     format_call = _caller(document, "format", uf, uf_column, threads)
     valid_call = _caller(document, "is_valid", uf, uf_column, threads)
     index = source.schema.get_field_index(column)
     field = source.schema.field(index)
-    sink = output.sink(source.schema, source)
+    sink = output.sink(source.schema, source, source.header_bytes if spliced else None)
     report = Report(title, file, output.path)
+    report.header = source.dialect.header if source.dialect is not None else None
     report.add(rows=0, valid=0, invalid=0, null=0)
     started = time.perf_counter()
     row = 0
@@ -209,7 +241,11 @@ def format_(document: Document, file: str, column: str, output: Output, unformat
                 formatted = pc.coalesce(formatted, original.cast(formatted.type))
             if invalid == "null":
                 formatted = pc.if_else(wrong, pa.scalar(None, formatted.type), formatted)
-            sink.write(batch.set_column(index, field, _cast_back(formatted, field.type)))
+            if spliced and source.rows is not None:
+                rows = source.rows
+                sink.write_csv(rows.lead(), rows.replace(source.csv_index(column), formatted, batch.column(index)))
+            else:
+                sink.write(batch.set_column(index, field, _cast_back(formatted, field.type)))
             row += len(valid)
         return _finish(report, as_json, started, [sink])
     except BaseException:
@@ -223,19 +259,30 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
         raise Problem(say("municipio_uf_needed"))
     outputs = [output.path] + ([unmatched_out.path] if unmatched_out else [])
     refuse_overwriting([file], outputs)
-    source = Source(file, [column] + ([uf_column] if uf_column else []), only_wanted=False, csv_options=csv_options)
+    spliced = output.keeps_bytes_of(file)
+    unmatched_spliced = unmatched_out is not None and unmatched_out.keeps_bytes_of(file)
+    source = Source(file, [column] + ([uf_column] if uf_column else []), only_wanted=spliced and
+                    (unmatched_out is None or unmatched_spliced), csv_options=csv_options)
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
-    if code_column in source.schema.names:
+    if code_column in source.schema.names or (source.header_bytes is not None and code_column in source.names):
         raise Problem(say("code_column_taken", path=file, column=code_column))
     schema = source.schema.append(pa.field(code_column, pa.int32()))
-    sink = output.sink(schema, source)
+    header = None
+    if spliced and source.header_bytes is not None and source.dialect is not None:
+        named = _quoted_fields(pa.array([code_column]), source.dialect.delimiter, source.dialect.quote,
+                               source.dialect.quote_all)[0].as_py()
+        end = source.header_body_end
+        header = source.header_bytes[:end] + source.dialect.delimiter.encode() + named + source.header_bytes[end:]
+    sink = output.sink(schema, source, header)
     unmatched_sink = None
     report = Report(title, file, output.path)
+    report.header = source.dialect.header if source.dialect is not None else None
     report.add(rows=0, matched=0, unmatched=0, null=0)
     started = time.perf_counter()
     try:
-        unmatched_sink = unmatched_out.sink(source.schema, source) if unmatched_out else None
+        unmatched_sink = unmatched_out.sink(source.schema, source, source.header_bytes if unmatched_spliced
+                                            else None) if unmatched_out else None
         for batch in _batches(source, say("matching")):
             names = no_value(batch.column(column))
             states = uf if uf is not None else no_value(batch.column(uf_column))
@@ -248,9 +295,16 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
             matched = len(codes) - codes.null_count
             nulls = len(codes) - (pc.sum(given).as_py() or 0)
             report.add(rows=len(codes), matched=matched, unmatched=len(codes) - matched - nulls, null=nulls)
-            sink.write(batch.append_column(schema.field(code_column), codes.cast(pa.int32())))
+            codes = codes.cast(pa.int32())
+            if spliced and source.rows is not None:
+                sink.write_csv(source.rows.lead(), source.rows.append(codes.cast(pa.string())))
+            else:
+                sink.write(batch.append_column(schema.field(code_column), codes))
             if unmatched_sink is not None and pc.any(missing).as_py():
-                unmatched_sink.write(batch.filter(missing))
+                if unmatched_spliced and source.rows is not None:
+                    unmatched_sink.write_csv(source.rows.select(missing))
+                else:
+                    unmatched_sink.write(batch.filter(missing))
         return _finish(report, as_json, started, [sink, unmatched_sink])
     except BaseException:
         _abort([sink, unmatched_sink])

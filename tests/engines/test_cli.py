@@ -299,7 +299,7 @@ MISTAKES = [
     (["check", "cpf", "{dir}/absent.csv", "-c", "cpf"], "no such file"),
     (["check", "cpf", "{dir}/people.xlsx", "-c", "cpf"], "accepted: .csv, .parquet"),
     (["check", "cpf", "{garbage}", "-c", "cpf"], "as Parquet"),
-    (["check", "cpf", "{ragged}", "-c", "cpf"], "as CSV"),
+    (["check", "cpf", "{ragged}", "-c", "cpf"], "line 3: a row of 4 fields where the first row has 2"),
     (["check", "cpf", "{empty}", "-c", "cpf"], "is empty"),
     (["check", "cpf", "{numbers}", "-c", "cpf"], "holds int64, not text"),
     (["check", "rg", "{csv}", "-c", "cpf"], "give either --uf UF or --uf-column NAME"),

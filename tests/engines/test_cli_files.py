@@ -101,8 +101,8 @@ def test_another_quote_character_is_read_and_kept(tmp_path, options):
     out = tmp_path / "out.csv"
     done = quiva_run("format", "cpf", source, "-c", "cpf", "-o", out, "--json", *options)
     assert only(counts(done), "rows", "valid", "invalid") == {"rows": 2, "valid": 1, "invalid": 1}
-    # Quoted where a value needs it, with the file's own quote character.
-    assert out.read_text() == "cpf|nome\n529.982.247-25|'O''Neil|Ana'\n1|Bia\n"
+    # Every field it did not change as it was, the file's own quote character included.
+    assert out.read_text() == "cpf|nome\n529.982.247-25|'O''Neil|Ana'\n'1'|'Bia'\n"
 
 
 def test_csv_from_standard_input_in_another_dialect():
@@ -255,7 +255,7 @@ def test_json_summary_of_each_command(tmp_path):
     source.write_text(f"cpf,cidade,uf\n{VALID},SAO PAULO,SP\n{WRONG},NOWHERE,SP\n,,\n")
     out = tmp_path / "out.csv"
     checked = counts(quiva_run("check", "cpf", source, "-c", "cpf", "--json"))
-    assert set(checked) == {"rows", "valid", "invalid", "null", "seconds", "input", "output"}
+    assert set(checked) == {"rows", "valid", "invalid", "null", "seconds", "input", "output", "header"}
     assert only(checked, "rows", "valid", "invalid", "null", "input", "output") == \
         {"rows": 3, "valid": 1, "invalid": 1, "null": 1, "input": str(source), "output": None}
     formatted = counts(quiva_run("format", "cpf", source, "-c", "cpf", "-o", out, "--json"))

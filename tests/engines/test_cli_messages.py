@@ -70,7 +70,8 @@ def test_json_summary_keys_stay_english_for_scripts(tmp_path):
     source = tmp_path / "in.csv"
     source.write_text(f"cpf\n{VALID}\n{WRONG}\n")
     done = quiva_run("check", "cpf", source, "-c", "cpf", "--json", env=PORTUGUESE)
-    assert set(json.loads(done.stdout)) == {"rows", "valid", "invalid", "null", "seconds", "input", "output"}
+    assert set(json.loads(done.stdout)) == {"rows", "valid", "invalid", "null", "seconds", "input", "output",
+                                            "header"}
 
 
 # --- Errors --------------------------------------------------------------------------
@@ -90,6 +91,8 @@ def files(tmp_path):
     (tmp_path / "list.jsonl").write_text("[1]\n")
     (tmp_path / "nothing.jsonl").write_text("{}\n")
     (tmp_path / "twice.csv").write_text(f"cpf,cpf\n{VALID},1\n")
+    (tmp_path / "ragged.csv").write_text(f"cpf,nome\n{VALID},Ana\n{VALID}\n")
+    (tmp_path / "unclosed.csv").write_text(f"cpf,nome\n{VALID},\"Ana\n{VALID},Bia\n")
     (tmp_path / "latin1.csv").write_bytes(f"cpf;nome\n{VALID};Conceição\n".encode("latin-1"))
     (tmp_path / "folder.csv").mkdir()
     (tmp_path / "full.csv").symlink_to("/dev/full")
@@ -138,6 +141,8 @@ MISTAKES = [
     ("not-text-category", ["check", "cpf", "{dir}/category.parquet", "-c", "cpf"],
      ["error", "not_text", "category_type"]),
     ("empty-csv", ["check", "cpf", "{dir}/empty.csv", "-c", "cpf"], ["error", "empty_csv"]),
+    ("ragged-row", ["check", "cpf", "{dir}/ragged.csv", "-c", "cpf"], ["error", "ragged_row"]),
+    ("unclosed-quote", ["check", "cpf", "{dir}/unclosed.csv", "-c", "cpf"], ["error", "unclosed_quote"]),
     ("bad-byte", ["check", "cpf", "{dir}/latin1.csv", "-c", "cpf"], ["error", "bad_byte_hint", "bad_byte"]),
     ("bad-byte-in-its-encoding", ["check", "cpf", "{dir}/latin1.csv", "-c", "cpf", "--encoding", "ascii"],
      ["error", "bad_byte"]),
@@ -180,16 +185,27 @@ def test_each_mistake_in_portuguese(files, args, keys):
     assert re.search(pattern(keys[-1], "en"), english), english
 
 
+@pytest.mark.parametrize("text, key", [(f"cpf\n{VALID}\n", "with_header"), (f"{VALID}\n", "without_header")],
+                         ids=["header", "no-header"])
+def test_the_header_decision_is_told_in_portuguese(tmp_path, text, key):
+    source = tmp_path / "in.csv"
+    source.write_text(text)
+    done = quiva_run("check", "cpf", source, "-c", "cpf" if key == "with_header" else "1", env=PORTUGUESE)
+    assert MESSAGES[f"cli.{key}"].pt_br in " ".join(done.stdout.split())
+
+
 def test_quivas_own_text_is_told_in_portuguese_too():
     # A text of quiva's within the command line's own is translated by the same table.
     done = quiva_run("generate", "rg", "-n", "3", "--uf", "AC", env=PORTUGUESE)
     assert MESSAGES["rg.generation"].pt_br in done.stderr
 
 
-# The command line's texts no test above can reach in-process: the interruption (Ctrl-C)
-# and a file the user may not read (root reads every file).
-UNTESTED_HERE = {"interrupted", "read_denied"}
-SEEN_ELSEWHERE = {"rows", "valid", "invalid", "null", "matched", "unmatched", "rate", "checking"}
+# The command line's texts no test above can reach in-process: the interruption (Ctrl-C),
+# a file the user may not read (root reads every file) and a column of over 2 GiB in one
+# block.
+UNTESTED_HERE = {"interrupted", "read_denied", "column_too_large"}
+SEEN_ELSEWHERE = {"rows", "valid", "invalid", "null", "matched", "unmatched", "rate", "checking", "with_header",
+                  "without_header"}
 
 
 def test_every_text_of_the_command_line_is_tried_in_portuguese():
