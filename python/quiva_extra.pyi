@@ -98,7 +98,7 @@ class _CertidaoFields(TypedDict):
     folha: int
     termo: int
 
-# The fields of a CNJ case number, as written in it.
+# The fields of a CNJ case number, as written in it, and its segment's name and court's abbreviation.
 class _ProcessoFields(TypedDict):
     sequencial: int
     digito_verificador: int
@@ -106,6 +106,8 @@ class _ProcessoFields(TypedDict):
     segmento: int
     tribunal: int
     origem: int
+    segmento_nome: str
+    tribunal_sigla: str
 
 # The fields of an access key, as written in it.
 class _ChaveFields(TypedDict):

@@ -74,6 +74,23 @@ def processo_with_offset_97(text):
     return check < 98 and qx.processo_is_valid(number[:7] + f"{check + 1:02d}" + number[9:])
 
 
+def strict_reason(document, text):
+    """The key of the strict rules' reason for the digits of `text`, None if valid."""
+    try:
+        getattr(qx, f"{document}_is_valid_strict")(digits(text))
+    except ValueError as error:
+        from quiva_messages import key_of
+        return key_of(str(error))
+    return None
+
+
+def certidao_field_refused(text):
+    """Whether the matrícula has the right check digits but a field the CNJ's provimentos
+    fix is wrong (serviço 55, acervo 01-99, tipo do livro 1-9), or its digits are all equal."""
+    return strict_reason("certidao", text) in (
+        "certidao.repeated", "certidao.acervo", "certidao.servico", "certidao.tipo_livro")
+
+
 # Each peer fault: (peer, document, name, test) where test(text, peer_verdict,
 # our_verdict) says whether the fault explains the disagreement on `text`.
 PEER_FAULTS = [
@@ -90,6 +107,15 @@ PEER_FAULTS = [
      lambda t, peer, ours: ours and not peer and t.startswith("0")),
     ("validate-docbr", "titulo", "ignores the TSE rule that a zero remainder gives the check digit 1 for SP and MG",
      lambda t, peer, ours: len(t) == 12 and t[8:10] in ("01", "02") and peer == titulo_without_sp_mg_rule(t)),
+    ("validate-docbr", "titulo", "refuses a título without its sequence's leading zeros, which the TSE drops on "
+     "issue (Resolução TSE 21.538/2003, art. 12)",
+     lambda t, peer, ours: ours and not peer and 5 <= len(digits(t)) < 12),
+    ("brutils", "titulo", "refuses a título without its sequence's leading zeros, which the TSE drops on "
+     "issue (Resolução TSE 21.538/2003, art. 12)",
+     lambda t, peer, ours: ours and not peer and 5 <= len(digits(t)) < 12),
+    ("validate-docbr", "certidao", "checks only the check digits, not the serviço 55, acervo 01-99 and tipo do "
+     "livro 1-9 the CNJ's provimentos on the matrícula fix, nor all-equal digits",
+     lambda t, peer, ours: peer and not ours and certidao_field_refused(t)),
     ("validate-docbr", "renavam", "accepts RENAVAM 00000000000, whose all-equal digits no code has",
      lambda t, peer, ours: peer and digits(t) == "0" * 11),
     ("brutils", "renavam", "refuses the 9-digit codes issued before 2013, which DENATRAN keeps with zeros added",
@@ -206,6 +232,12 @@ DISAGREEMENTS = [
     ("validate-docbr", "titulo", "100000010108", True, False),   # the same with 0 in its place
     ("validate-docbr", "titulo", "100000130141", False, True),   # SP, second remainder 0
     ("validate-docbr", "titulo", "100000080281", False, True),   # MG
+    ("validate-docbr", "titulo", "4356870906", False, True),     # 0043 5687 0906 as issued
+    ("brutils", "titulo", "4356870906", False, True),
+    ("validate-docbr", "certidao", "0" * 32, True, False),
+    ("validate-docbr", "certidao", "10453900552013100012021000012340", True, False),   # acervo 00
+    ("validate-docbr", "certidao", "10453901002013100012021000012376", True, False),   # serviço 00
+    ("validate-docbr", "certidao", "10453901552013000012021000012387", True, False),   # tipo 0
     ("validate-docbr", "renavam", "00000000000", True, False),
     ("brutils", "renavam", "639884962", False, True),
     ("validate-docbr", "renavam", "639884962", False, True),

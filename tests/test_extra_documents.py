@@ -48,6 +48,11 @@ STRICT_ROWS = [
     ("certidao", "104539.01.55.2013.1.00012.021.0000123-21",
      "Certidão format must be ###### ## ## #### # ##### ### ####### ## or 32 digits"),
     ("certidao", "1045390155201310001202100001232a", "Certidão contains invalid characters"),
+    ("certidao", "0" * 32, "Certidão with all equal digits is invalid"),
+    ("certidao", "10453900552013100012021000012340", "Certidão acervo must be 01 to 99"),
+    ("certidao", "10453901002013100012021000012376",
+     "Certidão serviço must be 55 (civil registry of natural persons)"),
+    ("certidao", "10453901552013000012021000012387", "Certidão tipo do livro must be 1 to 9"),
     ("certidao", "10453901552013100012021000012322", "Certidão check digits are invalid"),
     ("placa", "ABC-1234", None),
     ("placa", "ABC1D23", None),
@@ -67,7 +72,15 @@ STRICT_ROWS = [
     ("processo", "00589677720168190000", None),
     ("processo", "58967-77.2016.8.19.0000", "Processo must contain exactly 20 digits"),
     ("processo", "0058967.77-2016.8.19.0000", "Processo format must be #######-##.####.#.##.#### or 20 digits"),
+    ("processo", "0058967772016.8.19.0000", "Processo format must be #######-##.####.#.##.#### or 20 digits"),
     ("processo", "0058967772016819000a", "Processo contains invalid characters"),
+    ("processo", "0000001-31.2010.0.00.0000", "Processo segment (J) must be 1 to 9"),
+    ("processo", "0000001-46.2010.2.75.6444", "Processo court (TR) of the CNJ (J 2) must be 00"),
+    ("processo", "0000001-96.2010.8.99.0100", "Processo court (TR) of the state justice (J 8) must be 01 to 27"),
+    ("processo", "0000001-42.2010.9.01.0100",
+     "Processo court (TR) of the state military justice (J 9) must be 13, 21 or 26"),
+    ("processo", "0000001-54.2010.2.00.0100",
+     "Processo origin (OOOO) of a superior court or council (TR 00 or 90) must be 0000"),
     ("processo", "0058967-78.2016.8.19.0000", "Processo check digits are invalid"),
 ]
 
@@ -94,6 +107,7 @@ LENIENT_ROWS = [
     ("pis", " PIS: 123 456 789 19 ", "123.45678.91-9", "12345678919"),
     ("cnh", "682.823.302-46", "68282330246", "68282330246"),
     ("titulo", "0043-5687-0906", "0043 5687 0906", "004356870906"),
+    ("titulo", "4356870906", "0043 5687 0906", "4356870906"),   # the zeros the TSE drops on issue
     ("renavam", "6398849-62", "00639884962", "639884962"),  # a legacy code gains its zeros
     ("cns", "898-0000-0004-3208", "898 0000 0004 3208", "898000000043208"),
     ("certidao", "104539.01.55.2013.1.00012.021.0000123-21", "104539 01 55 2013 1 00012 021 0000123 21",
@@ -103,6 +117,7 @@ LENIENT_ROWS = [
     ("telefone", "+55 (11) 91234-5678", "(11) 91234-5678", "5511912345678"),
     ("telefone", "0 11 3123.4567", "(11) 3123-4567", "01131234567"),
     ("processo", "0058967 77 2016 8 19 0000", "0058967-77.2016.8.19.0000", "00589677720168190000"),
+    ("processo", "58967-77.2016.8.19.0000", "0058967-77.2016.8.19.0000", "589677720168190000"),  # zeros hidden
 ]
 
 
@@ -119,7 +134,7 @@ def test_lenient_reading_format_and_remove_symbols(document, text, formatted, ba
 @pytest.mark.parametrize("document, text", [
     ("pis", "1234567891"), ("cnh", ""), ("titulo", "0043568709061"), ("renavam", "1234567890"),
     ("cns", "8980000000432081"), ("certidao", "1" * 31), ("placa", "ABC-12345"), ("telefone", "113123456"),
-    ("processo", "58967-77.2016.8.19.0000"),
+    ("processo", "589677720168190000"),   # zeros hidden, but the sequence is not a group of its own
 ], ids=DOCUMENTS)
 def test_format_gives_none_without_the_document(document, text):
     assert fn(document, "format")(text) is None
@@ -218,7 +233,13 @@ def test_telefone_kind_state_and_e164(text, kind, state, e164):
 
 
 def test_processo_fields():
-    assert qx.processo_fields("0058967-77.2016.8.19.0000") == {
+    tjrj = {
         "sequencial": 58967, "digito_verificador": 77, "ano": 2016, "segmento": 8, "tribunal": 19, "origem": 0,
+        "segmento_nome": "Justiça dos Estados e do Distrito Federal e Territórios", "tribunal_sigla": "TJRJ",
     }
+    assert qx.processo_fields("0058967-77.2016.8.19.0000") == tjrj
+    assert qx.processo_fields("58967-77.2016.8.19.0000") == tjrj
+    assert qx.processo_fields("0000001-21.2010.4.06.0100")["tribunal_sigla"] == "TRF6"
+    assert qx.processo_fields("0000001-18.2010.9.13.0000")["segmento_nome"] == "Justiça Militar Estadual"
     assert qx.processo_fields("0058967-78.2016.8.19.0000") is None
+    assert qx.processo_fields("0000001-46.2010.2.75.6444") is None

@@ -125,6 +125,12 @@ TEST(TituloLenient, IsValidAndUf) {
       {"1000 0001 2801", true, std::nullopt},
       {"00435687090\xD9\xA9", false, std::nullopt},   // a non-ASCII digit is dropped
       {"0043568709061", false, std::nullopt},
+      // The sequence's zeros dropped, as the TSE issues it: read with them written back.
+      {"4356870906", true, State::SC},
+      {"435 687 0906", true, State::SC},
+      {"12895", true, std::nullopt},                 // 0000 0001 2895: sequence 1, abroad
+      {"12801", false, std::nullopt},                // its check digits are 95
+      {"0906", false, std::nullopt},                 // no sequence left
       {"004356870006", false, std::nullopt},         // code 00
       {"004356870907", false, std::nullopt},
       {"", false, std::nullopt},
@@ -141,7 +147,10 @@ TEST(TituloLenient, FormatAndRemoveSymbols) {
       {"004356870906", "0043 5687 0906", "004356870906"},
       {"0043.5687.09-06", "0043 5687 0906", "004356870906"},
       {"004356879999", "0043 5687 9999", "004356879999"},   // code and check digits not examined
-      {"00435687090", std::nullopt, "00435687090"},
+      {"4356870906", "0043 5687 0906", "4356870906"},   // the zeros dropped on issue
+      {"00435687090", "0004 3568 7090", "00435687090"},  // 11 digits: one zero written back
+      {"12345", "0000 0001 2345", "12345"},
+      {"2345", std::nullopt, "2345"},
       {"0043568709061", std::nullopt, "0043568709061"},
       {"a\xC3\xA9", std::nullopt, ""},
   };
@@ -160,6 +169,10 @@ TEST(TituloGenerate, FixedSeedIsReproducibleAndSpread) {
   std::array<int, 29> codes{};
   std::array<std::array<int, 10>, 8> digits{};
   test::expect_reproducible_draws(7, 5600, generate_from, parse, [&](const Titulo& titulo) {
+    // The number as issued, its leading zeros dropped, reads back to the same título.
+    const std::string_view issued = titulo.as_str().substr(titulo.as_str().find_first_not_of('0'));
+    EXPECT_EQ(format(issued), titulo.formatted());
+    EXPECT_TRUE(is_valid(issued));
     ++codes[titulo.uf_code()];
     for (std::size_t j = 0; j < 8; ++j) ++digits[j][static_cast<std::size_t>(titulo.as_str()[j] - '0')];
   });

@@ -27,12 +27,13 @@ constexpr Signature FIELDS = function_signature("certidao_fields", "certidao");
 PyMethodDef FUNCTIONS[] = {
     function<IS_VALID, &certidao::is_valid>(
         "certidao_is_valid(certidao)\n--\n\nLenient certidão (matrícula) validation (strips non-digit characters "
-        "first).\nOnly the two check digits are checked: the offices' codes change, and the registry gives no "
-        "rule for the other fields, nor one of repeated digits."),
+        "first).\nServiço 55, acervo 01-99 and tipo do livro 1-9 (CNJ provimentos on the matrícula), not all "
+        "digits equal, then the two check digits; the year and the office's code are not checked."),
     function<IS_VALID_STRICT, &certidao::is_valid_strict>(
         "certidao_is_valid_strict(certidao)\n--\n\nStrict certidão validation (accepts only "
         "`###### ## ## #### # ##### ### ####### ##` or 32 digits).\n"
-        "Raises `ValueError` naming the first fault: length, format, characters, check digits."),
+        "Raises `ValueError` naming the first fault: length, format, characters, repeated digits, acervo, "
+        "serviço, tipo do livro, check digits."),
     function<FORMAT, &certidao::format>(
         "certidao_format(certidao)\n--\n\nFormat a matrícula as `###### ## ## #### # ##### ### ####### ##`.\n"
         "Returns `None` if the input doesn't contain exactly 32 digits."),
@@ -40,11 +41,10 @@ PyMethodDef FUNCTIONS[] = {
         "certidao_remove_symbols(certidao)\n--\n\nRemove all non-digit characters from a matrícula string."),
     function<GENERATE, &certidao::generate_string>(
         "certidao_generate()\n--\n\nGenerate a random valid matrícula as a 32-digit string (test data: "
-        "acervo 01, serviço 55)."),
+        "acervo 01, serviço 55, a year from 2010 to the current one)."),
     function<FIELDS, &certidao::fields>(
         "certidao_fields(certidao)\n--\n\nThe fields of a valid matrícula as a dict of ints: serventia, acervo, "
-        "servico, ano, tipo_livro, livro, folha, termo.\nReturns `None` for an invalid matrícula; a serviço "
-        "other than 55 or a tipo 0 is reported, not refused."),
+        "servico, ano, tipo_livro, livro, folha, termo.\nReturns `None` for an invalid matrícula."),
 };
 
 const Entry NAMES[] = {std::span<PyMethodDef>(FUNCTIONS)};

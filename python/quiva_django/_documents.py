@@ -22,6 +22,9 @@ class Document(NamedTuple):
     # The rules are the issuing state's: each of quiva's functions takes it after the text,
     # and a field takes it as `uf` (one state) or `uf_field` (the field holding each row's).
     by_state: bool = False
+    # The lenient reading writes back hidden leading zeros (a processo's sequence, a
+    # título's): the reason for a refusal is the strict rules' on what it reads.
+    restores_zeros: bool = False
 
     def function(self, name: str) -> Callable[..., object]:
         return getattr(self.module, f"{self.kind}_{name}")  # type: ignore[no-any-return]
@@ -40,13 +43,13 @@ DOCUMENTS: Dict[str, Document] = {row.kind: row for row in (
     Document("ie", "Inscrição estadual", 14, 18, False, quiva_extra, by_state=True),
     Document("pis", "PIS", 11, 14, True, quiva_extra),
     Document("cnh", "CNH", 11, 11, True, quiva_extra),
-    Document("titulo", "Título de eleitor", 12, 14, True, quiva_extra),
+    Document("titulo", "Título de eleitor", 12, 14, True, quiva_extra, restores_zeros=True),
     Document("renavam", "RENAVAM", 11, 11, True, quiva_extra),
     Document("cns", "CNS", 15, 18, True, quiva_extra),
     Document("certidao", "Certidão", 32, 40, True, quiva_extra),
     Document("placa", "Placa", 7, 8, False, quiva_extra),
     Document("telefone", "Telefone", 11, 15, True, quiva_extra),
-    Document("processo", "Processo", 20, 25, True, quiva_extra),
+    Document("processo", "Processo", 20, 25, True, quiva_extra, restores_zeros=True),
     Document("chave", "Chave de acesso", 44, 54, False, quiva_extra),
     # A boleto is stored as its linha digitável, 47 or 48 digits, whichever form came in.
     Document("boleto", "Boleto", 48, 55, True, quiva_extra),
@@ -63,6 +66,7 @@ class Rules(NamedTuple):
     remove_symbols: Callable[[str], str]
     format: Callable[[str], Optional[str]]
     masked: Callable[[str], str]
+    restores_zeros: bool = False
 
     def canonical(self, raw: str) -> Optional[str]:
         """The stored form of a text the lenient rules accept, None for any other. It is
@@ -81,7 +85,8 @@ class Rules(NamedTuple):
         """quiva's English text for why the lenient rules refuse `raw`: the strict rules'
         reason for what the lenient filter keeps."""
         try:
-            self.is_valid_strict(self.remove_symbols(raw))
+            read = (self.format(raw) or raw) if self.restores_zeros else raw
+            self.is_valid_strict(self.remove_symbols(read))
         except UnicodeEncodeError:
             return translate_key(self.kind, "characters")
         except ValueError as failure:
@@ -136,7 +141,7 @@ def rules(kind: str, uf: Optional[quiva.State] = None) -> Rules:
         return _generic_mask(format_(bare) or bare)  # type: ignore[arg-type]
 
     return Rules(kind, of("is_valid"), of("is_valid_strict"), of("remove_symbols"),  # type: ignore[arg-type]
-                 format_, masked)  # type: ignore[arg-type]
+                 format_, masked, document.restores_zeros)  # type: ignore[arg-type]
 
 
 def typed_characters(text: str) -> str:

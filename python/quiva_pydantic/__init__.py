@@ -73,6 +73,9 @@ class _Rules(NamedTuple):
     masked_pattern: Optional[str]             # what masked() gives; None where nothing masks
     example: str                              # a valid document, in a form both modes take
     bare: Optional[Callable[[str], str]] = None  # the bare value of a valid text, where not remove_symbols
+    # The characters the lenient reading reads, where it writes back hidden leading zeros
+    # (a processo's, a título's): the bare value, and what the strict rules' reason is for.
+    restored: Optional[Callable[[str], str]] = None
 
 
 def _counted(kept: str, count: str) -> str:
@@ -211,11 +214,25 @@ class _Extra(NamedTuple):
     example: str
     # The bare value of a valid text, where it is not what remove_symbols keeps.
     bare: Optional[Callable[[str], str]] = None
+    # What the lenient reading reads, where it writes back hidden leading zeros.
+    restored: Optional[Callable[[str], str]] = None
 
 
 def _national(text: str) -> str:
     # "+55 11 91234-5678" keeps its 55 in remove_symbols; the held value is the national number.
     return quiva_extra.telefone_remove_symbols(quiva_extra.telefone_format(text) or "")
+
+
+def _restored(kind: str) -> Callable[[str], str]:
+    """The digits a lenient reading reads, the leading zeros it writes back included:
+    the formatted form's, where there is one."""
+    format_ = getattr(quiva_extra, f"{kind}_format")
+    remove_symbols = getattr(quiva_extra, f"{kind}_remove_symbols")
+
+    def restored(text: str) -> str:
+        return remove_symbols(format_(text) or text)
+
+    return restored
 
 
 def _linha(text: str) -> str:
@@ -229,8 +246,8 @@ _EXTRAS: Tuple[_Extra, ...] = (
     _Extra("pis", "PIS", r"^(?:[0-9]{11}|[0-9]{3}\.[0-9]{5}\.[0-9]{2}-[0-9])$", _counted("0-9", "11"),
            r"^[0-9]{11}$", r"^[0-9]{3}\.[0-9]{5}\.[0-9]{2}-[0-9]$", "262.63537.98-0"),
     _Extra("cnh", "CNH", r"^[0-9]{11}$", _counted("0-9", "11"), r"^[0-9]{11}$", r"^[0-9]{11}$", "52023525587"),
-    _Extra("titulo", "Titulo", r"^(?:[0-9]{12}|[0-9]{4} [0-9]{4} [0-9]{4})$", _counted("0-9", "12"),
-           r"^[0-9]{12}$", r"^[0-9]{4} [0-9]{4} [0-9]{4}$", "9671 2665 2879"),
+    _Extra("titulo", "Titulo", r"^(?:[0-9]{12}|[0-9]{4} [0-9]{4} [0-9]{4})$", _counted("0-9", "5,12"),
+           r"^[0-9]{12}$", r"^[0-9]{4} [0-9]{4} [0-9]{4}$", "9671 2665 2879", restored=_restored("titulo")),
     _Extra("renavam", "RENAVAM", r"^(?:[0-9]{11}|[0-9]{9})$", _counted("0-9", "9,11"),
            r"^[0-9]{11}$", r"^[0-9]{11}$", "17362444050"),
     _Extra("cns", "CNS", r"^(?:[0-9]{15}|[0-9]{3} [0-9]{4} [0-9]{4} [0-9]{4})$", _counted("0-9", "15"),
@@ -246,8 +263,9 @@ _EXTRAS: Tuple[_Extra, ...] = (
            r"^[ ().-]*\+?[ ().-]*(?:[0-9][ ().-]*){10,14}$",
            r"^[0-9]{10,11}$", r"^\([0-9]{2}\) 9?[0-9]{4}-[0-9]{4}$", "(32) 98582-1452", _national),
     _Extra("processo", "Processo",
-           r"^(?:[0-9]{20}|[0-9]{7}-[0-9]{2}\.[0-9]{4}\.[0-9]\.[0-9]{2}\.[0-9]{4})$", _counted("0-9", "20"),
-           r"^[0-9]{20}$", r"^[0-9]{7}-[0-9]{2}\.[0-9]{4}\.[0-9]\.[0-9]{2}\.[0-9]{4}$", "5899878-12.2022.9.78.7587"),
+           r"^(?:[0-9]{20}|[0-9]{7}-[0-9]{2}\.[0-9]{4}\.[0-9]\.[0-9]{2}\.[0-9]{4})$", _counted("0-9", "14,20"),
+           r"^[0-9]{20}$", r"^[0-9]{7}-[0-9]{2}\.[0-9]{4}\.[0-9]\.[0-9]{2}\.[0-9]{4}$", "5899878-42.2022.8.26.7587",
+           restored=_restored("processo")),
     _Extra("chave", "Chave", r"^(?:[0-9A-Z]{44}|[0-9A-Z]{4}(?: [0-9A-Z]{4}){10})$", _counted("0-9A-Za-z", "44"),
            r"^[0-9A-Z]{44}$", r"^[0-9A-Z]{4}(?: [0-9A-Z]{4}){10}$",
            "3315 0158 5927 8121 0534 5571 8583 5120 4716 3994 0537"),
@@ -281,6 +299,7 @@ def _extra_rules(row: _Extra, uf: Optional[quiva.State] = None) -> _Rules:
         characters_text=text(f"{row.kind}.characters"),
         strict_pattern=row.strict_pattern, lenient_pattern=row.lenient_pattern, bare_pattern=row.bare_pattern,
         formatted_pattern=row.formatted_pattern, masked_pattern=None, example=row.example, bare=row.bare,
+        restored=row.restored,
     )
 
 
@@ -453,8 +472,9 @@ def _validator(rules: _Rules, strict: bool, output: str, lang: Optional[Lang]) -
     # What the field holds, made from the raw text once it has passed the check. Bare and
     # formatted values come straight from the text: no value object is built for them.
     held: Callable[[str], Optional[str]]
+    read = rules.restored or remove_symbols
     if output == "bare":
-        held = rules.bare or remove_symbols
+        held = rules.bare or read
     elif output == "formatted":
         held = rules.format
     else:
@@ -476,8 +496,8 @@ def _validator(rules: _Rules, strict: bool, output: str, lang: Optional[Lang]) -
             if strict:
                 is_valid_strict(raw)
             elif not is_valid(raw):
-                # The reason: the strict rules applied to what the lenient filter keeps.
-                is_valid_strict(remove_symbols(raw))
+                # The reason: the strict rules applied to what the lenient reading reads.
+                is_valid_strict(read(raw))
                 # Those rules took it: what the lenient reading refused was a character
                 # it does not drop (a telefone's '/', say).
                 raise ValueError(rules.characters_text)

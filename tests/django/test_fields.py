@@ -163,3 +163,29 @@ def test_a_field_under_a_states_rules_needs_its_state(field):
 def test_a_document_of_every_state_takes_no_uf():
     with pytest.raises(TypeError, match="CPFField takes no uf"):
         fields.CPFField(uf="SP")
+
+
+# The published constraints beyond the check digits, as tests/test_extra_exact_rows.py
+# walks them over the other surfaces: the stored form, or the reason's key and text.
+@pytest.mark.parametrize("kind, typed, outcome", [
+    ("processo", "58967-77.2016.8.19.0000", "00589677720168190000"),
+    ("processo", "0000001-46.2010.2.75.6444", "court_cnj"),
+    ("processo", "0000001-54.2010.2.00.0100", "origin"),
+    ("processo", "58967-78.2016.8.19.0000", "check_digits"),
+    ("titulo", "4356870906", "004356870906"),
+    ("certidao", "0" * 32, "repeated"),
+    ("certidao", "10453900552013100012021000012340", "acervo"),
+], ids=lambda value: value[:26])
+def test_extra_rows_beyond_the_check_digits(kind, typed, outcome):
+    from quiva_messages import MESSAGES
+
+    row = Records(**{kind: typed})
+    if outcome.isdigit():
+        row.full_clean()
+        assert getattr(row, kind) == outcome
+        return
+    with pytest.raises(ValidationError) as caught:
+        row.full_clean()
+    [error] = caught.value.error_dict[kind]
+    assert (error.code, error.params["reason"], error.messages) == (
+        f"{kind}_invalid", outcome, [MESSAGES[f"{kind}.{outcome}"].en])

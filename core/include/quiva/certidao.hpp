@@ -15,10 +15,17 @@
 // Each check digit is a weighted sum modulo 11, a remainder of 10 giving 1. The first
 // runs over the thirty digits with weights 2, 3, ..., 10, 0, 1, ..., 10, 0, 1, ...
 // from the left; the second over those and the first check digit, with weights one
-// lower (1, 2, ..., 10, 0, 1, ...). Only the check digits are checked: the offices'
-// codes change, and the registry gives no rule of its own for the other fields (a
-// record of serviço other than 55 or of a tipo 0 is reported by fields, not refused).
-// No rule of repeated digits is applied either, since the registry gives none.
+// lower (1, 2, ..., 10, 0, 1, ...).
+//
+// Beyond the check digits, the CNJ's provimentos on the matrícula (Provimentos 2 and 3
+// of 2009 of the Corregedoria Nacional, now Provimento 149/2023, art. 473) fix the
+// serviço at 55, the acervo at 01 (own books) or 02-99 (incorporated books, or the
+// books of units linked to the office), and the tipo do livro at 1-9: a matrícula with
+// another serviço, acervo 00 or tipo 0 is refused, and so is one of all equal digits
+// (its serviço cannot be 55 but for 5s, whose acervo and check digits then fail too:
+// the reason says what is wrong at a glance). The year and the office's code are not
+// checked: a certidão of an old record carries that record's year, and the offices'
+// codes change.
 #pragma once
 
 #include <array>
@@ -35,10 +42,15 @@
 
 namespace quiva::certidao {
 
+// The rules in the order the strict reading checks them.
 enum class CertidaoError : std::uint8_t {
   InvalidLength,
   InvalidCharacters,
   InvalidFormat,
+  RepeatedDigits,
+  InvalidAcervo,
+  InvalidServico,
+  InvalidTipoLivro,
   InvalidCheckDigits,
 };
 [[nodiscard]] std::string_view message(CertidaoError error) noexcept;
@@ -61,7 +73,8 @@ struct CertidaoFields {
 
 using CheckDigits = std::pair<std::uint8_t, std::uint8_t>;
 
-// A validated matrícula: 32 ASCII digits with correct check digits.
+// A validated matrícula: 32 ASCII digits, not all equal, with acervo 01-99, serviço 55,
+// tipo do livro 1-9 and correct check digits.
 class Certidao {
  public:
   [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
@@ -95,9 +108,11 @@ std::ostream& operator<<(std::ostream& out, const Certidao& certidao);  // the f
 
 [[nodiscard]] Certidao generate();
 [[nodiscard]] std::string generate_string();
-// Test data: a uniform serventia, acervo 01, serviço 55, a year uniform over
-// 2010-2029, a tipo do livro uniform over 1-7, uniform livro, folha and termo; then
+// Test data: a uniform serventia, acervo 01, serviço 55, a year uniform over 2010 to
+// `last_year`, a tipo do livro uniform over 1-9, uniform livro, folha and termo; then
 // the check digits.
+[[nodiscard]] Certidao generate_until(RandomSource& source, std::uint16_t last_year);
+// generate_until with the current year of the system clock: no record from the future.
 [[nodiscard]] Certidao generate_from(RandomSource& source);
 
 }  // namespace quiva::certidao

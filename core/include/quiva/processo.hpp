@@ -4,9 +4,16 @@
 // 9 state military), the court and the originating unit; 20 digits in all.
 //
 // The check digits follow ISO 7064 MOD 97-10: DD = 98 - (N A J TR O 00 mod 97), so
-// the number read as N A J TR O DD leaves 1 modulo 97. Only the check digits are
-// checked: the CNJ's tables of courts and units change, and a number with leading
-// zeros of its sequence hidden must be written out whole (20 digits) to be read.
+// the number read as N A J TR O DD leaves 1 modulo 97. Beyond them, J must be one of
+// the nine segments and TR one of its segment's courts (CNJ Resolução 65/2008, art. 1º
+// §§ 4-5 and annexes I-VII; TRF6 added by Resolução CNJ 477/2022), and a superior
+// court's or a council's own number (TR 00 or 90) has the origin 0000. The units of
+// origin are each court's own table and change: any OOOO is taken elsewhere.
+//
+// The sequence's leading zeros may be hidden (art. 1º § 1º): the lenient readings take
+// 58967-77.2016.8.19.0000 as 0058967-77.2016.8.19.0000, when the sequence stands as a
+// group of its own (a non-digit after it); format writes the zeros back. The strict
+// reading takes the 20 digits or the full mask only.
 #pragma once
 
 #include <array>
@@ -22,15 +29,28 @@
 
 namespace quiva::processo {
 
+// The rules in the order the strict reading checks them: the layout, the segment, its
+// court (one reason per segment, naming the courts it has), the origin, the check digits.
 enum class ProcessoError : std::uint8_t {
   InvalidLength,
   InvalidCharacters,
   InvalidFormat,
+  InvalidSegment,
+  InvalidCourtStf,
+  InvalidCourtCnj,
+  InvalidCourtStj,
+  InvalidCourtFederal,
+  InvalidCourtLabour,
+  InvalidCourtElectoral,
+  InvalidCourtMilitary,
+  InvalidCourtState,
+  InvalidCourtStateMilitary,
+  InvalidOrigin,
   InvalidCheckDigits,
 };
 [[nodiscard]] std::string_view message(ProcessoError error) noexcept;
 
-// The fields of a number, as written in it.
+// The fields of a number, as written in it, and the names of its segment and court.
 struct ProcessoFields {
   std::uint32_t sequencial;  // NNNNNNN
   std::uint8_t check_digits;  // DD
@@ -38,11 +58,20 @@ struct ProcessoFields {
   std::uint8_t segmento;      // J
   std::uint8_t tribunal;      // TR
   std::uint16_t origem;       // OOOO
+  std::string_view segmento_nome;  // "Justiça Federal", "Supremo Tribunal Federal"...
+  std::string_view tribunal_sigla;  // "TRF6", "TJSP", "TRE-RJ", "1ª CJM", "TJMMG"...
 
   friend bool operator==(const ProcessoFields&, const ProcessoFields&) = default;
 };
 
-// A validated number: 20 ASCII digits with correct check digits.
+// The name of a segment 1-9 and the abbreviation of one of its courts; nothing for a
+// segment or court that does not exist.
+[[nodiscard]] std::optional<std::string_view> segment_name(std::uint8_t segmento) noexcept;
+[[nodiscard]] std::optional<std::string_view> court_abbreviation(std::uint8_t segmento,
+                                                                 std::uint8_t tribunal) noexcept;
+
+// A validated number: 20 ASCII digits, a segment, court and origin that exist together,
+// and correct check digits.
 class Processo {
  public:
   [[nodiscard]] std::string_view as_str() const noexcept { return {digits_.data(), digits_.size()}; }
@@ -75,8 +104,11 @@ std::ostream& operator<<(std::ostream& out, const Processo& processo);  // the f
 
 [[nodiscard]] Processo generate();
 [[nodiscard]] std::string generate_string();
-// Test data: every field uniform over its digits but the year, uniform over
-// 2000-2029, and the segment, uniform over 1-9; then the check digits.
+// Test data: a segment uniform over 1-9, one of its courts uniformly, the origin 0000
+// where the court is a superior court or council (else uniform), a year uniform over
+// 2000 to `last_year`, a uniform sequence; then the check digits.
+[[nodiscard]] Processo generate_until(RandomSource& source, std::uint16_t last_year);
+// generate_until with the current year of the system clock: no number from the future.
 [[nodiscard]] Processo generate_from(RandomSource& source);
 
 }  // namespace quiva::processo

@@ -3,10 +3,15 @@
 // TSE's own order, 28 for voters enrolled abroad), and two mod-11 check digits, the
 // first over the sequence and the second over the code and the first.
 //
-// A remainder of 10 gives 0; a remainder of 0 gives 1 for SP (01) and MG (02), 0
-// elsewhere. The TSE numbers have at most 12 digits, so 13-digit texts are refused;
-// no rule of repeated digits is applied, since the TSE gives none (and no all-equal
-// number has a valid code and check digits). Written #### #### #### as on the card.
+// Resolução TSE 21.538/2003, art. 12, sole paragraph: "até 12 algarismos", the
+// sequence's leading zeros dropped on issue, the code of the unit of the federation,
+// and two mod-11 check digits. A remainder of 10 gives 0; a remainder of 0 gives 1 for
+// SP (01) and MG (02), 0 elsewhere. The numbers have at most 12 digits, so 13-digit
+// texts are refused; the lenient readings take 5 to 11 digits as the number with its
+// sequence's zeros written back (4356870906 is 0043 5687 0906); the strict reading takes
+// the 12 digits or the card's form only. No rule of repeated digits is applied, since
+// the TSE gives none (and no all-equal number has a valid code and check digits).
+// Written #### #### #### as on the card.
 #pragma once
 
 #include <array>

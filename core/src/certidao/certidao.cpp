@@ -5,6 +5,7 @@
 
 #include "../document.hpp"
 #include "../layout.hpp"
+#include "../this_year.hpp"
 #include "quiva/text.hpp"
 
 namespace quiva::certidao {
@@ -52,12 +53,37 @@ constexpr auto SECOND_WEIGHTS = cycling_weights<BASE_LENGTH + 1>(1);   // 1..10,
 static_assert(FIRST_WEIGHTS[8] == 10 && FIRST_WEIGHTS[9] == 0 && FIRST_WEIGHTS[29] == 9);
 static_assert(SECOND_WEIGHTS[9] == 10 && SECOND_WEIGHTS[10] == 0 && SECOND_WEIGHTS[30] == 9);
 
-constexpr std::array<std::string_view, 4> MESSAGES = {
+constexpr std::array<std::string_view, 8> MESSAGES = {
     "Certidão must contain exactly 32 digits",
     "Certidão contains invalid characters",
     "Certidão format must be ###### ## ## #### # ##### ### ####### ## or 32 digits",
+    "Certidão with all equal digits is invalid",
+    "Certidão acervo must be 01 to 99",
+    "Certidão serviço must be 55 (civil registry of natural persons)",
+    "Certidão tipo do livro must be 1 to 9",
     "Certidão check digits are invalid",
 };
+static_assert(MESSAGES.size() == static_cast<std::size_t>(CertidaoError::InvalidCheckDigits) + 1);
+
+// The fields the provimentos fix (Provimento CNJ 3/2009, now Provimento 149/2023, art.
+// 473): the acervo 01 (the office's own books) or 02-99 (books incorporated up to
+// 2009-12-31, or of units linked to the office), never 00; the serviço 55, the civil
+// registry of natural persons; the tipo do livro 1 A (nascimento), 2 B (casamento),
+// 3 B Auxiliar (casamento religioso com efeito civil), 4 C (óbito), 5 C Auxiliar
+// (natimorto), 6 D (proclamas), 7 E (demais atos, or the only book E), 8 E desdobrado
+// (emancipações), 9 E desdobrado (interdições), never 0.
+struct FieldRule {
+  std::size_t at;
+  std::size_t count;
+  std::uint32_t first;
+  std::uint32_t last;
+  CertidaoError error;
+};
+constexpr std::array<FieldRule, 3> FIELD_RULES = {{
+    {ACERVO_AT, 2, 1, 99, CertidaoError::InvalidAcervo},
+    {SERVICO_AT, 2, SERVICO_REGISTRO_CIVIL, SERVICO_REGISTRO_CIVIL, CertidaoError::InvalidServico},
+    {TIPO_LIVRO_AT, 1, 1, 9, CertidaoError::InvalidTipoLivro},
+}};
 
 // The weighted sum modulo eleven; 10 gives 1.
 template <std::size_t N, std::size_t M>
@@ -111,6 +137,11 @@ struct CertidaoDocument {
   static constexpr std::string_view MASK = certidao::MASK;
 
   static constexpr std::optional<CertidaoError> rule_error(const Digits& digits) noexcept {
+    if (layout::all_equal(digits)) return CertidaoError::RepeatedDigits;
+    for (const FieldRule& rule : FIELD_RULES) {
+      const std::uint32_t value = number_at(digits, rule.at, rule.count);
+      if (value < rule.first || value > rule.last) return rule.error;
+    }
     if (!check_digits_match(digits)) return CertidaoError::InvalidCheckDigits;
     return std::nullopt;
   }
@@ -169,13 +200,15 @@ std::optional<CheckDigits> compute_check_digits(std::string_view base) noexcept 
   return check_digits_of(digits);
 }
 
-Certidao generate_from(RandomSource& source) {
+Certidao generate_until(RandomSource& source, std::uint16_t last_year) {
+  constexpr std::uint32_t FIRST_YEAR = 2010;
+  const std::uint32_t years = last_year >= FIRST_YEAR ? last_year - FIRST_YEAR + 1u : 1u;
   Digits digits{};
   put_number(digits, SERVENTIA_AT, 6, source.below_u32(1000000));
   put_number(digits, ACERVO_AT, 2, 1);
   put_number(digits, SERVICO_AT, 2, SERVICO_REGISTRO_CIVIL);
-  put_number(digits, ANO_AT, 4, 2010 + source.below_u32(20));
-  put_number(digits, TIPO_LIVRO_AT, 1, 1 + source.below_u32(7));
+  put_number(digits, ANO_AT, 4, FIRST_YEAR + source.below_u32(years));
+  put_number(digits, TIPO_LIVRO_AT, 1, 1 + source.below_u32(9));
   put_number(digits, LIVRO_AT, 5, source.below_u32(100000));
   put_number(digits, FOLHA_AT, 3, source.below_u32(1000));
   put_number(digits, TERMO_AT, 7, source.below_u32(10000000));
@@ -184,6 +217,8 @@ Certidao generate_from(RandomSource& source) {
   digits[BASE_LENGTH + 1] = digit_char(d2);
   return CertidaoBuilder::make(digits);
 }
+
+Certidao generate_from(RandomSource& source) { return generate_until(source, this_year()); }
 
 Certidao generate() { return document::draw_seeded(generate_from); }
 

@@ -103,12 +103,30 @@ constexpr bool check_digits_match(const Digits& digits) noexcept {
   return digits[10] == digit_char(d1) && digits[11] == digit_char(d2);
 }
 
+// The fewest digits a título is written with: its sequence's zeros dropped down to one
+// digit, then the code and the check digits.
+constexpr std::size_t SHORTEST = LENGTH - SEQUENCE_LENGTH + 1;
+
+// The lenient reading: the 12 digits, or fewer with the sequence's leading zeros written
+// back. The TSE drops them when it issues the number (Resolução TSE 21.538/2003, art. 12,
+// sole paragraph, a: "desprezando-se, na emissão, os zeros à esquerda"), so 4356870906
+// is 0043 5687 0906.
+bool read_dropped_zeros(std::string_view text, Digits& digits) noexcept {
+  const std::size_t count = collect_ascii_digits(text, digits);
+  if (count > LENGTH || count < SHORTEST) return false;
+  const std::size_t dropped = LENGTH - count;
+  for (std::size_t i = count; i-- > 0;) digits[i + dropped] = digits[i];
+  for (std::size_t i = 0; i < dropped; ++i) digits[i] = '0';
+  return true;
+}
+
 struct TituloDocument {
   using Value = Titulo;
   using Error = TituloError;
   static constexpr std::size_t LENGTH = titulo::LENGTH;
   static constexpr std::string_view MASK = titulo::MASK;
 
+  static bool read_lenient(std::string_view text, Digits& digits) noexcept { return read_dropped_zeros(text, digits); }
   static constexpr std::optional<TituloError> rule_error(const Digits& digits) noexcept {
     if (!code_in_range(code_of(digits))) return TituloError::InvalidUfCode;
     if (!check_digits_match(digits)) return TituloError::InvalidCheckDigits;
