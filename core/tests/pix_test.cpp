@@ -279,6 +279,8 @@ TEST(Brcode, Amounts) {
   const test::Row<std::optional<Amount>> rows[] = {
       {"1", Amount{100}}, {"1.5", Amount{150}}, {"1.50", Amount{150}}, {"0.01", Amount{1}},
       {"1.", std::nullopt}, {".5", std::nullopt}, {"1.505", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt},
+      // The most an unsigned 64-bit count of cents holds whole, and one digit more.
+      {"99999999999999999.99", Amount{9999999999999999999u}}, {"100000000000000000", std::nullopt},
   };
   test::expect_each(rows, parse_amount);
   EXPECT_EQ(amount_text(Amount{5}), "0.05");

@@ -114,7 +114,7 @@ std::optional<BrcodeError> amount_error(std::string_view text, std::optional<Amo
                       (point == std::string_view::npos ||
                        (!fraction.empty() && fraction.size() <= 2 && all_ascii_digits(fraction)));
   if (!shaped) return BrcodeError::InvalidAmount;
-  amount = parse_amount(text);  // nothing only for a whole part over 13 digits
+  amount = parse_amount(text);  // nothing only for a whole part over 17 digits
   if (!amount || text.size() > AMOUNT_MAX || amount_text(*amount).size() > AMOUNT_MAX) return BrcodeError::AmountTooLong;
   return std::nullopt;
 }
