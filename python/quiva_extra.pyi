@@ -128,6 +128,7 @@ class _BoletoFields(TypedDict):
     bank: Optional[str]
     segment: Optional[int]
     amount: Optional[Decimal]
+    currency: Optional[Literal["real", "other"]]
     due_date: Optional[datetime.date]
     barcode: str
 

@@ -1,7 +1,9 @@
 """The payment documents of quiva_extra: access keys, boletos, PIX keys and BR Codes,
 through the module — their texts, the Decimal and date values, the keyword-only
 build, and round trips by hypothesis."""
+import binascii
 import datetime
+import re
 from decimal import Decimal
 
 import pytest
@@ -9,6 +11,7 @@ from hypothesis import given, settings, strategies as st
 
 import quiva
 import quiva_extra as qx
+from quiva_messages import translate
 
 MOC_EXAMPLE = "52060433009911002506550120000007800267301615"
 BB_LINHA = "00190000090222222222222222222170910000000010000"
@@ -72,14 +75,14 @@ def test_chave_generate_defaults_and_refusals():
 def test_boleto_fields_give_decimal_and_date():
     fields = qx.boleto_fields(BB_LINHA)
     assert fields == {
-        "kind": "bancario", "bank": "001", "segment": None, "amount": Decimal("100.00"),
+        "kind": "bancario", "bank": "001", "segment": None, "amount": Decimal("100.00"), "currency": "real",
         "due_date": datetime.date(2025, 2, 22), "barcode": BB_BARCODE,
     }
     assert str(fields["amount"]) == "100.00"
     assert type(fields["due_date"]) is datetime.date
     assert qx.boleto_fields(ENERGY_LINHA) == {
-        "kind": "arrecadacao", "bank": None, "segment": 3, "amount": Decimal("15.00"), "due_date": None,
-        "barcode": ENERGY_BARCODE,
+        "kind": "arrecadacao", "bank": None, "segment": 3, "amount": Decimal("15.00"), "currency": "real",
+        "due_date": None, "barcode": ENERGY_BARCODE,
     }
     assert qx.boleto_fields("0" * 47) is None
 
@@ -276,8 +279,11 @@ printable = st.text(alphabet=st.characters(min_codepoint=32, max_codepoint=126),
     key=st.sampled_from(["12345678909", "fulano@example.com", "+5511912345678",
                          "123e4567-e12b-12d1-a456-426655440000", "11222333000181"]),
     cents=st.none() | st.integers(0, 10**12 - 1),  # the amount field holds at most 13 characters
-    name=st.text(alphabet=st.characters(min_codepoint=32, max_codepoint=0x2FF), min_size=1, max_size=25),
-    city=st.text(alphabet=st.characters(min_codepoint=32, max_codepoint=0x2FF), min_size=1, max_size=15),
+    # Letters beyond ASCII are taken; control and format characters are not (their own rows below).
+    name=st.text(alphabet=st.characters(min_codepoint=32, max_codepoint=0x2FF, blacklist_categories=("Cc", "Cf")),
+                 min_size=1, max_size=25),
+    city=st.text(alphabet=st.characters(min_codepoint=32, max_codepoint=0x2FF, blacklist_categories=("Cc", "Cf")),
+                 min_size=1, max_size=15),
     txid=st.just("***") | st.text(alphabet="abcXYZ0189", min_size=1, max_size=25),
 )
 def test_brcode_build_parse_round_trip(key, cents, name, city, txid):
@@ -289,3 +295,208 @@ def test_brcode_build_parse_round_trip(key, cents, name, city, txid):
         key, amount, name, city, txid)
     assert qx.brcode_build(fields["key"], amount=fields["amount"], name=fields["name"], city=fields["city"],
                            txid=fields["txid"]) == payload
+
+
+# --- Every published constraint, not only the check digits -----------------------------
+
+def chave_with(model="55", aamm="1503", number="000110093", emission="1"):
+    """An RJ NF-e key of March 2015 (published field by field) with one field changed
+    and its check digit written again, so that only that field can be at fault."""
+    base = f"33{aamm}08370779000149{model}001{number}{emission}00241077"
+    total, weight = 0, 2
+    for c in reversed(base):
+        total += int(c) * weight
+        weight = 2 if weight == 9 else weight + 1
+    return base + str(0 if total % 11 < 2 else 11 - total % 11)
+
+
+def boleto_with(currency, barcode=BB_BARCODE):
+    """A bank bill with another código da moeda, its general digit written again."""
+    body = barcode[:3] + currency + barcode[5:]
+    return body[:4] + str(mod11_bank(body)) + body[4:]
+
+
+def element(tag, value):
+    return f"{tag}{len(value):02d}{value}"
+
+
+def brcode_with(key="123e4567-e12b-12d1-a456-426655440000", url=None, amount=None, name="Fulano de Tal",
+                city="BRASILIA", txid="***"):
+    """A BR Code written element by element (lengths in characters) and sealed with
+    CRC16-CCITT-FALSE over its UTF-8 bytes: the manual's example when nothing changes."""
+    account = element("00", "br.gov.bcb.pix") + (element("01", key) if key else "") + (
+        element("25", url) if url else "")
+    body = (element("00", "01") + element("26", account) + element("52", "0000") + element("53", "986")
+            + (element("54", amount) if amount else "") + element("58", "BR") + element("59", name)
+            + element("60", city) + element("62", element("05", txid)) + "6304")
+    return body + f"{binascii.crc_hqx(body.encode(), 0xFFFF):04X}"
+
+
+def test_the_builders_can_fail():
+    assert chave_with() == "33150308370779000149550010001100931002410775"
+    assert chave_with(emission="2") != "33150308370779000149550010001100931002410775"
+    assert boleto_with("9") == BB_BARCODE and boleto_with("0") != BB_BARCODE
+    assert brcode_with() == MANUAL_BRCODE and brcode_with(name="Fulano") != MANUAL_BRCODE
+
+
+TPEMIS = "Chave de acesso emission type (tpEmis) is not one its model uses"
+CURRENCY = "Boleto currency digit (código da moeda) must be 9 (real) or 0 (another currency)"
+
+
+# The rows the audit found valid that the published rules refuse; each is a strict
+# message, and the lenient check says invalid.
+@pytest.mark.parametrize("function, text, message", [
+    ("chave", chave_with(emission="0"), TPEMIS),
+    ("chave", chave_with(emission="8"), TPEMIS),
+    ("chave", chave_with(model="57", emission="2"), TPEMIS),
+    ("chave", chave_with(model="63", aamm="1803", emission="9"), TPEMIS),
+    ("chave", chave_with(number="000000000"), "Chave de acesso number must be 000000001 to 999999999"),
+    ("boleto", boleto_with("5"), CURRENCY),
+    ("boleto", boleto_with("1"), CURRENCY),
+    ("brcode", brcode_with(key="not a key"), "BR Code key is not a valid PIX key"),
+    ("brcode", brcode_with(txid="abc-123"), "BR Code txid must be 1 to 25 letters and digits, or ***"),
+    ("brcode", brcode_with(url="pix.example.com/qr/1"),
+     "BR Code carries both a key and a URL: a static code has a key, a dynamic one a URL"),
+    ("brcode", brcode_with(name="A\x00\nB\u202e"),
+     "BR Code merchant name must have 1 to 25 characters, with no control or format characters"),
+    ("brcode", brcode_with(city="Rio\u2066"),
+     "BR Code merchant city must have 1 to 15 characters, with no control or format characters"),
+    ("brcode", brcode_with(amount="1234567890123"),
+     "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"),
+], ids=["nfe-tpemis-0", "nfe-tpemis-8", "cte-tpemis-2", "bpe-tpemis-9", "nnf-0", "boleto-currency-5",
+        "boleto-currency-1", "brcode-key", "brcode-txid", "brcode-key-and-url",
+        "brcode-name-controls", "brcode-city-isolate", "brcode-amount-13-digits"])
+def test_published_constraints_refused(function, text, message):
+    check = qx.brcode_parse if function == "brcode" else getattr(qx, f"{function}_is_valid_strict")
+    with pytest.raises(ValueError) as raised:
+        check(text)
+    assert str(raised.value) == message
+    assert getattr(qx, f"{function}_is_valid")(text) is False
+    assert translate(message, "pt-BR") != message
+
+
+def test_boleto_of_another_currency():
+    other = boleto_with("0")
+    assert qx.boleto_is_valid_strict(other) is None
+    fields = qx.boleto_fields(qx.boleto_to_linha(other))
+    assert (fields["currency"], fields["amount"], fields["bank"]) == ("other", None, "001")
+    assert fields["due_date"] == datetime.date(2025, 2, 22)
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"name": "A\x00\nB\u202e"},
+     "BR Code merchant name must have 1 to 25 characters, with no control or format characters"),
+    ({"city": "S\u200bP"}, "BR Code merchant city must have 1 to 15 characters, with no control or format characters"),
+    ({"amount": 99999999999}, "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"),
+    ({"amount": "1234567890123"}, "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"),
+    ({"key": "not a key"}, "BR Code key is not a valid PIX key"),
+    ({"txid": "abc-123"}, "BR Code txid must be 1 to 25 letters and digits, or ***"),
+], ids=["name-controls", "city-zero-width", "amount-11-digits", "amount-13-digits", "key", "txid"])
+def test_brcode_build_messages(arguments, message):
+    base = {"key": "fulano@example.com", "name": "Loja", "city": "Recife"}
+    base.update(arguments)
+    key = base.pop("key")
+    with pytest.raises(ValueError) as raised:
+        qx.brcode_build(key, **base)
+    assert str(raised.value) == message
+
+
+# What parse accepts, build writes back; what build refuses, parse refuses.
+@settings(max_examples=300, deadline=None, derandomize=True, database=None)
+@given(whole=st.text(alphabet="0123456789", min_size=1, max_size=17),
+       decimals=st.sampled_from(["", ".5", ".05", ".50"]),
+       name=st.text(alphabet=st.characters(max_codepoint=0x2070), min_size=1, max_size=26))
+def test_brcode_parse_and_build_agree(whole, decimals, name):
+    amount = whole + decimals
+    payload = brcode_with(amount=amount, name=name)
+    try:
+        fields = qx.brcode_parse(payload)
+    except ValueError as refused:
+        parse_error = str(refused)
+    else:
+        parse_error = None
+    try:
+        built = qx.brcode_build(fields["key"] if parse_error is None else "123e4567-e12b-12d1-a456-426655440000",
+                                amount=amount, name=name, city="BRASILIA")
+    except ValueError as refused:
+        build_error = str(refused)
+    else:
+        build_error = None
+    assert parse_error == build_error
+    if parse_error is None:
+        assert qx.brcode_parse(built) == {**fields, "crc": built[-4:]}
+        assert len(f"{Decimal(amount):.2f}") <= 13
+
+
+# The models' first months, from the ajustes SINIEF that instituted them (NF-e: the
+# MOC's example key), and each model's emission types from its MOC: an oracle apart
+# from the core's own table.
+MODELS = {55: ((2006, 4), "12345679"), 65: ((2017, 2), "12345679"), 57: ((2007, 10), "134578"),
+          67: ((2017, 10), "134578"), 58: ((2010, 12), "123"), 63: ((2017, 4), "12"), 66: ((2019, 4), "12"),
+          62: ((2022, 4), "12")}
+
+
+@settings(max_examples=400, deadline=None, derandomize=True, database=None)
+@given(model=st.sampled_from(sorted(MODELS)))
+def test_chave_generate_every_constraint(model):
+    key = qx.chave_generate(model)
+    assert qx.chave_is_valid_strict(key) is None
+    fields = qx.chave_fields(key)
+    first, types = MODELS[model]
+    today = datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=-3))).date()
+    assert first <= (fields["year"], fields["month"]) <= (today.year, today.month)
+    assert str(fields["emission_type"]) in types
+    assert 1 <= fields["number"] <= 999_999_999
+
+
+@settings(max_examples=200, deadline=None, derandomize=True, database=None)
+@given(bank_barcodes(), st.sampled_from("0123456789"))
+def test_boleto_currency_digit(drawn, currency):
+    barcode = boleto_with(currency, drawn[0])
+    assert qx.boleto_is_valid(barcode) is (currency in "09")
+    if currency in "09":
+        fields = qx.boleto_fields(barcode)
+        assert fields["currency"] == ("real" if currency == "9" else "other")
+        assert fields["amount"] == (Decimal(drawn[2]) / 100 if drawn[2] and currency == "9" else None)
+        assert qx.boleto_to_barcode(qx.boleto_to_linha(barcode)) == barcode
+
+
+# The same answers on every surface: the scalar functions, the column functions, the
+# command line's counts and a Pydantic field.
+SURFACE_ROWS = [
+    ("chave", chave_with(emission="0"), TPEMIS),
+    ("chave", chave_with(number="000000000"), "Chave de acesso number must be 000000001 to 999999999"),
+    ("chave", chave_with(), None),
+    ("boleto", boleto_with("5"), CURRENCY),
+    ("boleto", boleto_with("0"), None),
+]
+
+
+@pytest.mark.parametrize("document, text, message", SURFACE_ROWS,
+                         ids=["chave-tpemis", "chave-number", "chave-valid", "boleto-currency-5", "boleto-currency-0"])
+def test_surfaces_agree(tmp_path, document, text, message):
+    pa = pytest.importorskip("pyarrow")
+    qc = pytest.importorskip("quiva_columns")
+    pydantic = pytest.importorskip("pydantic")
+    from typing import Annotated
+
+    from quiva_pydantic import Document
+    valid = message is None
+    assert getattr(qx, f"{document}_is_valid")(text) is valid
+    assert getattr(qc, f"{document}_is_valid")(pa.array([text])).to_pylist() == [valid]
+    assert getattr(qc, f"{document}_is_valid_strict")(pa.array([text])).to_pylist() == [valid]
+    adapter = pydantic.TypeAdapter(Annotated[str, Document(document)])
+    if valid:
+        adapter.validate_python(text)
+    else:
+        with pytest.raises(pydantic.ValidationError) as raised:
+            adapter.validate_python(text)
+        assert raised.value.errors()[0]["msg"] == message
+    click = pytest.importorskip("click")  # noqa: F841
+    from quiva_cli.main import cli
+    from support import cli_runner
+    source = tmp_path / "in.csv"
+    source.write_text(f"value\n{text}\n", encoding="utf-8")
+    done = cli_runner().invoke(cli, ["check", document, str(source), "-c", "value"], catch_exceptions=False)
+    counts = [line for line in done.stdout.splitlines() if line.startswith("│")][-1]
+    assert [int(n) for n in re.findall(r"\d+", counts)[:4]] == [1, int(valid), int(not valid), 0]

@@ -33,7 +33,7 @@ std::optional<Amount> parse_amount(std::string_view text) noexcept {
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  if (whole.empty() || whole.size() > 13 || !all_ascii_digits(whole)) return std::nullopt;
+  if (whole.empty() || whole.size() > AMOUNT_WHOLE_DIGITS || !all_ascii_digits(whole)) return std::nullopt;
   if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 2 || !all_ascii_digits(fraction)))
     return std::nullopt;
   std::uint64_t cents = 0;

@@ -51,6 +51,63 @@ TEST(BoletoFactor, CurrentCycle) {
   // The first cycle's ends, as a check of the calendar arithmetic.
   EXPECT_EQ(date_from_days(days_from_date({1997, 10, 7}) + 1000), (Date{2000, 7, 3}));
   EXPECT_EQ(date_from_days(days_from_date({1997, 10, 7}) + 9999), (Date{2025, 2, 21}));
+  // A bill of the first cycle, read in the current one, is 9,000 days late: the cycle
+  // restarted 10,000 days after the base date, at 1000 rather than 0.
+  for (const std::uint16_t factor : {1000, 4321, 9999}) {
+    SCOPED_TRACE(factor);
+    EXPECT_EQ(days_from_date(*due_date_of_factor(factor)) - (days_from_date({1997, 10, 7}) + factor), 9000);
+  }
+}
+
+// A bank bill with another currency code: the fourth digit changed, and the DV (and in
+// the linha, the first field's digit) written again so that only the code is at fault.
+std::string with_currency(std::string_view valid, char code) {
+  std::string text(valid);
+  text[3] = code;
+  if (text.size() == 44) {
+    std::string body = text.substr(0, 4) + text.substr(5);
+    text[4] = static_cast<char>('0' + mod11_bancario(body));
+  } else {
+    text[9] = static_cast<char>('0' + mod10(text.substr(0, 9)));
+    std::string barcode = text.substr(0, 4) + text.substr(33, 14) + text.substr(4, 5) + text.substr(10, 10) +
+                          text.substr(21, 10);
+    text[32] = static_cast<char>('0' + mod11_bancario(barcode));
+  }
+  return text;
+}
+
+// FEBRABAN's layout of the código de barras: the código da moeda is 9 for the real and
+// 0 for another currency; no other code is defined.
+TEST(BoletoCurrency, CodeOfTheCurrency) {
+  EXPECT_EQ(with_currency(BB_BARCODE, '9'), BB_BARCODE);  // the helper can fail: it rebuilds the bill itself
+  EXPECT_EQ(with_currency(BB_LINHA, '9'), BB_LINHA);
+  EXPECT_NE(with_currency(BB_BARCODE, '0'), BB_BARCODE);
+  for (const std::string_view valid : {BB_BARCODE, BB_LINHA, ITAU_BARCODE, ITAU_LINHA}) {
+    for (char code = '0'; code <= '9'; ++code) {
+      const std::string text = with_currency(valid, code);
+      SCOPED_TRACE(text);
+      const bool defined = code == '9' || code == '0';
+      EXPECT_EQ(is_valid_strict(text), defined ? std::nullopt : std::optional(BoletoError::InvalidCurrency));
+      EXPECT_EQ(is_valid(text), defined);
+      if (defined) {
+        EXPECT_EQ(to_linha(*to_barcode(text)), to_linha(text));
+      }
+    }
+  }
+  const auto real = fields(BB_BARCODE);
+  EXPECT_EQ(real->currency, Currency::Real);
+  EXPECT_EQ(real->amount, Amount{10000});
+  // Another currency: the value is not in reais, so no amount; the rest is read.
+  const auto other = fields(with_currency(BB_BARCODE, '0'));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->currency, Currency::Other);
+  EXPECT_EQ(other->amount, std::nullopt);
+  EXPECT_EQ(other->bank, "001");
+  EXPECT_EQ(other->due_date, (Date{2025, 2, 22}));
+  EXPECT_EQ(name(Currency::Real), "real");
+  EXPECT_EQ(name(Currency::Other), "other");
+  EXPECT_EQ(message(BoletoError::InvalidCurrency),
+            "Boleto currency digit (código da moeda) must be 9 (real) or 0 (another currency)");
 }
 
 TEST(BoletoStrict, ErrorOrder) {
@@ -120,6 +177,7 @@ TEST(BoletoFields, BankAndUtility) {
   EXPECT_EQ(energy->bank, std::nullopt);
   EXPECT_EQ(energy->segment, 3);
   EXPECT_EQ(energy->amount, Amount{1500});
+  EXPECT_EQ(energy->currency, Currency::Real);
   EXPECT_EQ(energy->due_date, std::nullopt);
   // Identifier 7: a reference quantity, no amount.
   std::string quantity = "837";
@@ -128,6 +186,7 @@ TEST(BoletoFields, BankAndUtility) {
   quantity.insert(3, 1, static_cast<char>('0' + mod10(body)));
   EXPECT_TRUE(is_valid(quantity));
   EXPECT_EQ(fields(quantity)->amount, std::nullopt);
+  EXPECT_EQ(fields(quantity)->currency, std::nullopt);
 }
 
 // A one-digit change anywhere is refused: each digit is covered by a field check digit

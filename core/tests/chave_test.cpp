@@ -45,11 +45,77 @@ TEST(ChaveStrict, ErrorOrder) {
   test::expect_each(rows, is_valid_strict);
 }
 
+// A key from 43 characters and its own check digit, so that a row is at fault only in
+// the field it changes.
+std::string sealed(std::string base) {
+  base += static_cast<char>('0' + *compute_check_digit(base));
+  return base;
+}
+
+// The same key with another date, number or emission type (RJ, an NF-e of March 2015).
+std::string changed(std::string_view model, std::string_view aamm, std::string_view number, char type) {
+  std::string base(NFE_RJ.substr(0, 43));
+  base.replace(2, 4, aamm);
+  base.replace(20, 2, model);
+  base.replace(25, 9, number);
+  base[34] = type;
+  return sealed(base);
+}
+
+// Each model's emission types (tpEmis) from its MOC, and the number never 0.
+TEST(ChaveStrict, EmissionTypesAndNumber) {
+  ASSERT_EQ(changed("55", "1503", "000110093", '1'), NFE_RJ);  // the helper rebuilds the published key
+  ASSERT_NE(changed("55", "1503", "000110093", '2'), NFE_RJ);
+  struct Case {
+    std::string_view model, aamm, number;
+    char type;
+    std::optional<ChaveError> error;
+  };
+  const Case cases[] = {
+      {"55", "1503", "000110093", '0', ChaveError::InvalidEmissionType},
+      {"55", "1503", "000110093", '8', ChaveError::InvalidEmissionType},
+      {"55", "1104", "000110093", '0', ChaveError::InvalidEmissionType},  // the first month checked
+      {"55", "1103", "000110093", '0', std::nullopt},  // may be of the first layouts: cNF's first digit
+      {"55", "0604", "000110093", '8', std::nullopt},
+      {"55", "1503", "000110093", '9', std::nullopt},
+      {"55", "1503", "000110093", '3', std::nullopt},
+      {"65", "1503", "000110093", '9', std::nullopt},
+      {"65", "1503", "000110093", '8', ChaveError::InvalidEmissionType},
+      {"65", "1201", "000110093", '0', ChaveError::InvalidEmissionType},
+      {"57", "1503", "000110093", '8', std::nullopt},
+      {"57", "1503", "000110093", '2', ChaveError::InvalidEmissionType},
+      {"57", "1503", "000110093", '6', ChaveError::InvalidEmissionType},
+      {"57", "1312", "000110093", '0', std::nullopt},  // a CT-e of its first layouts
+      {"67", "1803", "000110093", '7', std::nullopt},
+      {"67", "1803", "000110093", '9', ChaveError::InvalidEmissionType},
+      {"58", "1503", "000110093", '3', std::nullopt},
+      {"58", "1503", "000110093", '4', ChaveError::InvalidEmissionType},
+      {"63", "1803", "000110093", '2', std::nullopt},
+      {"63", "1803", "000110093", '3', ChaveError::InvalidEmissionType},
+      {"66", "2203", "000110093", '1', std::nullopt},
+      {"66", "2203", "000110093", '9', ChaveError::InvalidEmissionType},
+      {"62", "2412", "000110093", '2', std::nullopt},
+      {"62", "2412", "000110093", '4', ChaveError::InvalidEmissionType},
+      {"55", "1503", "000000000", '1', ChaveError::InvalidNumber},
+      {"55", "0604", "000000000", '0', ChaveError::InvalidNumber},  // every layout's nNF is 1 or more
+      {"58", "1503", "000000001", '1', std::nullopt},
+      {"55", "1503", "999999999", '1', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string key = changed(c.model, c.aamm, c.number, c.type);
+    SCOPED_TRACE(key);
+    EXPECT_EQ(is_valid_strict(key), c.error);
+    EXPECT_EQ(is_valid(key), !c.error);
+  }
+}
+
 TEST(ChaveStrict, Messages) {
   const test::MessageRow<ChaveError> rows[] = {
       {ChaveError::InvalidLength, "Chave de acesso must contain exactly 44 characters"},
       {ChaveError::InvalidCheckDigit, "Chave de acesso check digit is invalid"},
       {ChaveError::InvalidEmitter, "Chave de acesso emitter is not a valid CNPJ or CPF"},
+      {ChaveError::InvalidNumber, "Chave de acesso number must be 000000001 to 999999999"},
+      {ChaveError::InvalidEmissionType, "Chave de acesso emission type (tpEmis) is not one its model uses"},
   };
   test::expect_messages(rows, message);
 }
@@ -124,6 +190,47 @@ TEST(ChaveCheckDigit, OneDigitChangesRefused) {
     }
     key[i] = NFE_RJ[i];
   }
+}
+
+// Every drawn key passes every rule, is dated from its model's first month to the
+// latest given (never in the future), and carries an emission type of its model.
+TEST(ChaveGenerate, EveryConstraint) {
+  RandomSource source = RandomSource::from_seed(34);
+  const YearMonth latest{2026, 3};
+  const YearMonth now = current_month();
+  EXPECT_GE(now, (YearMonth{2026, 1}));
+  for (int i = 0; i < 8 * 2000; ++i) {
+    const Model model = static_cast<Model>(i % 8);
+    const YearMonth until = i % 2 == 0 ? latest : now;
+    const std::string key = i % 2 == 0 ? generate_from(source, model, latest) : generate_from(source, model);
+    SCOPED_TRACE(key);
+    ASSERT_EQ(is_valid_strict(key), std::nullopt);
+    const auto f = fields(key);
+    const YearMonth dated{f->year, f->month};
+    EXPECT_GE(dated, first_month(model));
+    EXPECT_LE(dated, until);
+    EXPECT_TRUE(emission_type_allowed(model, f->emission_type));
+    EXPECT_GE(f->number, 1u);
+  }
+  // Both ends are reached: a model's first month and the latest one.
+  for (const Model model : {Model::BPe, Model::NFCom}) {
+    bool first = false, last = false;
+    const YearMonth recent{static_cast<std::uint16_t>(first_month(model).year + 1), first_month(model).month};
+    for (int i = 0; i < 2000; ++i) {
+      const auto f = fields(generate_from(source, model, recent));
+      first = first || YearMonth{f->year, f->month} == first_month(model);
+      last = last || YearMonth{f->year, f->month} == recent;
+    }
+    EXPECT_TRUE(first && last);
+  }
+  // A clock set before the model's start draws its first month.
+  EXPECT_EQ(fields(generate_from(source, Model::NFCom, {2020, 1}))->year, 2022);
+  const test::Row<std::optional<YearMonth>> firsts[] = {
+      {"63", YearMonth{2017, 4}}, {"66", YearMonth{2019, 4}}, {"62", YearMonth{2022, 4}}, {"55", YearMonth{2006, 4}},
+  };
+  test::expect_each(firsts, [](std::string_view code) -> std::optional<YearMonth> {
+    return first_month(*model_of_code(static_cast<std::uint8_t>((code[0] - '0') * 10 + (code[1] - '0'))));
+  });
 }
 
 TEST(ChaveGenerate, EachModelValid) {

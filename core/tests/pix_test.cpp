@@ -125,7 +125,131 @@ TEST(Brcode, Errors) {
             BrcodeError::InvalidField);  // payload format 02
   EXPECT_EQ(brcode_error(sealed("00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-426655440000520400005303986"
                                 "54041,005802BR5913Fulano de Tal6008BRASILIA62070503***")),
-            BrcodeError::InvalidField);  // a comma in the amount
+            BrcodeError::InvalidAmount);  // a comma in the amount
+}
+
+// A payload written element by element, lengths counted in characters, CRC sealed: the
+// manual's static example when nothing is changed.
+struct Payload {
+  std::string key = "123e4567-e12b-12d1-a456-426655440000";
+  std::string url;
+  std::string amount;
+  std::string name = "Fulano de Tal";
+  std::string city = "BRASILIA";
+  std::string txid = "***";
+
+  static std::string element(std::string_view id, std::string_view value) {
+    std::size_t characters = 0;
+    for (const char c : value) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return std::string(id) + static_cast<char>('0' + characters / 10) + static_cast<char>('0' + characters % 10) +
+           std::string(value);
+  }
+  std::string text() const {
+    std::string account = element("00", "br.gov.bcb.pix");
+    if (!key.empty()) account += element("01", key);
+    if (!url.empty()) account += element("25", url);
+    std::string out = element("00", "01") + element("26", account) + element("52", "0000") + element("53", "986");
+    if (!amount.empty()) out += element("54", amount);
+    out += element("58", "BR") + element("59", name) + element("60", city) + element("62", element("05", txid));
+    out += "6304";
+    const std::uint16_t crc = crc16(out);
+    constexpr char hex[] = "0123456789ABCDEF";
+    out += {hex[crc >> 12], hex[(crc >> 8) & 15], hex[(crc >> 4) & 15], hex[crc & 15]};
+    return out;
+  }
+};
+
+// What build refuses, parse refuses, for the same reason: one set of field rules.
+TEST(Brcode, ParseAndBuildShareTheRules) {
+  ASSERT_EQ(Payload{}.text(), MANUAL_STATIC);  // the helper writes the manual's own payload
+  Payload renamed;
+  renamed.name = "Fulano";
+  ASSERT_NE(renamed.text(), MANUAL_STATIC);
+  // The field a row changes in the manual's payload, and to what.
+  struct Case {
+    std::string_view what;
+    std::string Payload::*field;
+    std::string value;
+    std::optional<BrcodeError> error;
+  };
+  const Case cases[] = {
+      {"manual", nullptr, "", std::nullopt},
+      {"key not a key", &Payload::key, "not a key", BrcodeError::InvalidKey},
+      {"key with a mask", &Payload::key, "123.456.789-09", BrcodeError::InvalidKey},
+      {"key in uppercase", &Payload::key, "FULANO@EXAMPLE.COM", BrcodeError::InvalidKey},
+      {"key and url", &Payload::url, "pix.example.com/qr/1", BrcodeError::KeyAndUrl},
+      {"txid with a dash", &Payload::txid, "abc-123", BrcodeError::InvalidTxid},
+      {"txid of 26", &Payload::txid, std::string(26, 'a'), BrcodeError::InvalidTxid},
+      {"txid of 25", &Payload::txid, std::string(25, 'a'), std::nullopt},
+      {"txid accented", &Payload::txid, "pedid\xC3\xB3", BrcodeError::InvalidTxid},
+      {"name NUL and line break", &Payload::name, std::string("A\0\nB", 4), BrcodeError::InvalidName},
+      {"name DEL", &Payload::name, "A\x7F", BrcodeError::InvalidName},
+      {"name C1", &Payload::name, "A\xC2\x85", BrcodeError::InvalidName},
+      {"name RLO", &Payload::name, "Loja\xE2\x80\xAE", BrcodeError::InvalidName},
+      {"name LRI", &Payload::name, "Loja\xE2\x81\xA6", BrcodeError::InvalidName},
+      {"name zero width", &Payload::name, "Lo\xE2\x80\x8Bja", BrcodeError::InvalidName},
+      {"name BOM", &Payload::name, "\xEF\xBB\xBFLoja", BrcodeError::InvalidName},
+      {"name line separator", &Payload::name, "Lo\xE2\x80\xA8ja", BrcodeError::InvalidName},
+      {"name tag", &Payload::name, "Loja\xF3\xA0\x80\x81", BrcodeError::InvalidName},
+      {"name overlong slash", &Payload::name, "Lo\xC0\xAFja", BrcodeError::InvalidName},  // not well-formed UTF-8
+      {"name of 26", &Payload::name, std::string(26, 'n'), BrcodeError::InvalidName},
+      {"name of 25 accented", &Payload::name, "Jo\xC3\xA3o " + std::string(20, 'n'), std::nullopt},
+      {"city tab", &Payload::city, "S\tP", BrcodeError::InvalidCity},
+      {"city PDI", &Payload::city, "Rio\xE2\x81\xA9", BrcodeError::InvalidCity},
+      {"city of 16", &Payload::city, std::string(16, 'c'), BrcodeError::InvalidCity},
+      {"city accented", &Payload::city, "S\xC3\xA3o Paulo", std::nullopt},
+      {"amount 13 characters", &Payload::amount, "9999999999.99", std::nullopt},
+      {"amount 13 digits", &Payload::amount, "1234567890123", BrcodeError::AmountTooLong},  // 16 with two decimals
+      {"amount 11 digits", &Payload::amount, "99999999999", BrcodeError::AmountTooLong},
+      {"amount 14 digits", &Payload::amount, "12345678901234", BrcodeError::AmountTooLong},
+      {"amount 10 digits", &Payload::amount, "9999999999", std::nullopt},
+      {"amount one decimal", &Payload::amount, "1.5", std::nullopt},
+      {"amount three decimals", &Payload::amount, "1.505", BrcodeError::InvalidAmount},
+      {"amount comma", &Payload::amount, "1,50", BrcodeError::InvalidAmount},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    Payload changed;
+    if (row.field != nullptr) changed.*row.field = row.value;
+    const struct {
+      const Payload& payload;
+      std::optional<BrcodeError> error;
+    } c{changed, row.error};
+    const std::string payload = c.payload.text();
+    EXPECT_EQ(brcode_error(payload), c.error);
+    if (!c.payload.url.empty()) continue;
+    std::optional<Amount> amount;
+    if (!c.payload.amount.empty()) amount = parse_amount(c.payload.amount);
+    if (!c.payload.amount.empty() && !amount) {
+      EXPECT_NE(c.error, std::nullopt);
+      continue;
+    }
+    const auto built = brcode_build(c.payload.key, amount, c.payload.name, c.payload.city, c.payload.txid);
+    if (c.error) {
+      EXPECT_EQ(built.ok() ? std::nullopt : std::optional(built.error()), c.error);
+      continue;
+    }
+    // What parse accepts, build writes back; amounts with two decimals.
+    ASSERT_TRUE(built.ok());
+    const auto again = brcode_parse(built.value());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value().amount, amount);
+    EXPECT_EQ(again.value().name, c.payload.name);
+    EXPECT_EQ(again.value().city, c.payload.city);
+    if (c.payload.amount.empty() || c.payload.amount.size() == 13) {
+      EXPECT_EQ(built.value(), payload);
+    }
+  }
+}
+
+TEST(Brcode, Messages) {
+  const test::MessageRow<BrcodeError> rows[] = {
+      {BrcodeError::AmountTooLong, "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"},
+      {BrcodeError::InvalidName,
+       "BR Code merchant name must have 1 to 25 characters, with no control or format characters"},
+      {BrcodeError::KeyAndUrl, "BR Code carries both a key and a URL: a static code has a key, a dynamic one a URL"},
+  };
+  test::expect_messages(rows, message);
 }
 
 TEST(Brcode, BuildChecksItsFields) {
@@ -135,7 +259,12 @@ TEST(Brcode, BuildChecksItsFields) {
   EXPECT_EQ(brcode_build(key, std::nullopt, std::string(26, 'n'), "B", "***").error(), BrcodeError::InvalidName);
   EXPECT_EQ(brcode_build(key, std::nullopt, "A", std::string(16, 'c'), "***").error(), BrcodeError::InvalidCity);
   EXPECT_EQ(brcode_build(key, std::nullopt, "A", "B", "tx-1").error(), BrcodeError::InvalidTxid);
-  EXPECT_EQ(brcode_build(key, Amount{100000000000000}, "A", "B", "***").error(), BrcodeError::InvalidAmount);
+  EXPECT_EQ(brcode_build(key, Amount{100000000000000}, "A", "B", "***").error(), BrcodeError::AmountTooLong);
+  // 99999999999 reais: 14 characters with two decimals, one more than the field holds.
+  EXPECT_EQ(brcode_build(key, Amount{9999999999900}, "A", "B", "***").error(), BrcodeError::AmountTooLong);
+  EXPECT_TRUE(brcode_build(key, Amount{999999999999}, "A", "B", "***").ok());
+  EXPECT_EQ(brcode_build(key, std::nullopt, std::string("A\0\nB\xE2\x80\xAE", 7), "B", "***").error(),
+            BrcodeError::InvalidName);
   const auto built = brcode_build(key, Amount{1050}, "Loja", "São Paulo", "PEDIDO42");
   ASSERT_TRUE(built.ok());
   const auto parsed = brcode_parse(built.value());
@@ -150,6 +279,8 @@ TEST(Brcode, Amounts) {
   const test::Row<std::optional<Amount>> rows[] = {
       {"1", Amount{100}}, {"1.5", Amount{150}}, {"1.50", Amount{150}}, {"0.01", Amount{1}},
       {"1.", std::nullopt}, {".5", std::nullopt}, {"1.505", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt},
+      // The most an unsigned 64-bit count of cents holds whole, and one digit more.
+      {"99999999999999999.99", Amount{9999999999999999999u}}, {"100000000000000000", std::nullopt},
   };
   test::expect_each(rows, parse_amount);
   EXPECT_EQ(amount_text(Amount{5}), "0.05");

@@ -10,7 +10,8 @@ struct RecordOf<boleto::BoletoFields> {
   using F = boleto::BoletoFields;
   static constexpr auto fields = std::tuple{
       field("kind", &F::kind),     field("bank", &F::bank),         field("segment", &F::segment),
-      field("amount", &F::amount), field("due_date", &F::due_date), field("barcode", &F::barcode),
+      field("amount", &F::amount), field("currency", &F::currency), field("due_date", &F::due_date),
+      field("barcode", &F::barcode),
   };
 };
 
@@ -34,7 +35,8 @@ PyMethodDef FUNCTIONS[] = {
         "boleto_is_valid_strict(boleto)\n--\n\nStrict boleto validation (accepts only the 44, 47 or 48 digits, "
         "`#####.##### #####.###### #####.###### # ##############` or "
         "`###########-# ###########-# ###########-# ###########-#`).\nRaises `ValueError` naming the first "
-        "fault: length, characters, format, segment, value identifier, field check digit, check digit."),
+        "fault: length, characters, format, currency digit (9 real, 0 another currency), segment, value "
+        "identifier, field check digit, check digit."),
     function<FORMAT, &boleto::format>(
         "boleto_format(boleto)\n--\n\nThe linha digitável's written form of a valid boleto given as a barcode "
         "or a linha.\nReturns `None` for an invalid boleto."),
@@ -48,7 +50,9 @@ PyMethodDef FUNCTIONS[] = {
     function<FIELDS, &boleto::fields>(
         "boleto_fields(boleto)\n--\n\nThe fields of a valid boleto as a dict: kind (\"bancario\" or "
         "\"arrecadacao\"), bank (three digits) or segment (an int), amount (`decimal.Decimal`, `None` when the "
-        "bill leaves it open or gives a reference quantity), due_date (`datetime.date` from the factor, read "
+        "bill leaves it open, gives a reference quantity or counts another currency), currency (\"real\"; "
+        "\"other\" for a bank bill whose currency digit is 0; `None` for a reference quantity), due_date "
+        "(`datetime.date` from the factor, read "
         "in the cycle that began with 1000 on 2025-02-22; `None` without a factor and for utility bills), "
         "barcode.\nReturns `None` for an invalid boleto."),
 };

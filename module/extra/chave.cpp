@@ -61,8 +61,9 @@ PyMethodDef FUNCTIONS[] = {
         "check_digit.\nReturns `None` for an invalid key."),
     function<GENERATE, &generate>(
         "chave_generate(model=55)\n--\n\nGenerate a random valid access key of the given model code (55 NF-e, "
-        "65 NFC-e, 57 CT-e, 67 CT-e OS, 58 MDF-e, 63 BP-e, 66 NF3e, 62 NFCom) with a numeric CNPJ; test data.\n"
-        "Raises `ValueError` for any other model code."),
+        "65 NFC-e, 57 CT-e, 67 CT-e OS, 58 MDF-e, 63 BP-e, 66 NF3e, 62 NFCom) with a numeric CNPJ, dated from "
+        "the model's start to the current month, an emission type of its model and a number of 1 or more; test "
+        "data.\nRaises `ValueError` for any other model code."),
 };
 
 const Entry NAMES[] = {std::span<PyMethodDef>(FUNCTIONS)};

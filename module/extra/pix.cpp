@@ -54,17 +54,20 @@ PyMethodDef FUNCTIONS[] = {
         "+55 and its digits.\nA bare 11-digit valid CPF stays a CPF. Returns `None` when no kind fits."),
     function<BRCODE_IS_VALID, &pix::brcode_is_valid>(
         "brcode_is_valid(payload)\n--\n\nWhether a PIX BR Code (\"copia e cola\") is sound: its EMV TLV "
-        "structure, the mandatory fields (payload format 01, a br.gov.bcb.pix account with a key or URL, "
-        "category, currency 986, country BR, name, city, txid) and its CRC16-CCITT-FALSE."),
+        "structure, the mandatory fields (payload format 01, a br.gov.bcb.pix account with a valid PIX key or "
+        "a URL, not both, category, currency 986, country BR, name, city, txid), the rules `brcode_build` "
+        "writes under, and its CRC16-CCITT-FALSE."),
     function<BRCODE_PARSE, &pix::brcode_parse>(
         "brcode_parse(payload)\n--\n\nThe fields of a BR Code as a dict: key, url, info, initiation (11 static, "
         "12 dynamic, or `None`), category, amount (`decimal.Decimal` or `None`), name, city, postal_code, txid, "
         "crc.\nRaises `ValueError` naming the first fault of an unsound payload."),
     function<BRCODE_BUILD, &build>(
         "brcode_build(key, *, amount=None, name, city, txid='***')\n--\n\nA static BR Code for a PIX key (as "
-        "the DICT holds it), with the amount (int, `decimal.Decimal` or str, at most two decimals) if given, "
-        "the merchant's name (at most 25 characters) and city (at most 15) and the txid (at most 25 letters "
-        "and digits).\n`brcode_parse` gives the same fields back."),
+        "the DICT holds it), with the amount (int, `decimal.Decimal` or str, at most two decimals; written with "
+        "two decimals in the field's 13 characters, so at most 9999999999.99) if given, the merchant's name (1 "
+        "to 25 characters) and city (1 to 15), neither holding control or format characters, and the txid (1 "
+        "to 25 letters and digits, or ***).\n`brcode_parse` reads under the same rules and gives the same "
+        "fields back."),
 };
 
 const Entry NAMES[] = {std::span<PyMethodDef>(FUNCTIONS)};

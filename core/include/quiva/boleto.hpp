@@ -1,8 +1,11 @@
 // Boleto: the bills paid through the banks, in their two FEBRABAN layouts.
 //
 // Bank bills (boleto de cobrança): a 44-digit barcode
-//   banco (3), moeda (1, 9 for the real), DV (1), fator de vencimento (4), valor (10,
-//   in cents), campo livre (25)
+//   banco (3), moeda (1), DV (1), fator de vencimento (4), valor (10, in cents),
+//   campo livre (25)
+// The código da moeda (FEBRABAN's layout of the código de barras, fourth digit) is 9
+// for the real and 0 for another currency, whose value is then not in reais; the
+// layout gives no other code, so 1-8 are refused.
 // and a 47-digit linha digitável of five fields, the first three each closed by a
 // mod-10 check digit, the fourth the barcode's DV, the fifth the factor and the value:
 //   AAABC.CCCCX DDDDD.DDDDDY EEEEE.EEEEEZ K UUUUVVVVVVVVVV
@@ -33,6 +36,7 @@ enum class BoletoError : std::uint8_t {
   InvalidLength,
   InvalidCharacters,
   InvalidFormat,
+  InvalidCurrency,
   InvalidSegment,
   InvalidValueIdentifier,
   InvalidFieldCheckDigit,
@@ -43,11 +47,18 @@ enum class BoletoError : std::uint8_t {
 enum class Kind : std::uint8_t { Bancario, Arrecadacao };
 [[nodiscard]] std::string_view name(Kind kind) noexcept;  // "bancario", "arrecadacao"
 
+// What the bill's value counts: reais, or (a bank bill's currency code 0) another
+// currency the bank converts.
+enum class Currency : std::uint8_t { Real, Other };
+[[nodiscard]] std::string_view name(Currency currency) noexcept;  // "real", "other"
+
 struct BoletoFields {
   Kind kind;
   std::optional<std::string> bank;        // bank bills: the bank's three-digit code
   std::optional<std::uint8_t> segment;    // utility bills: the segment, 1-7 or 9
-  std::optional<Amount> amount;           // none when the bill leaves it open, or gives a quantity
+  std::optional<Amount> amount;           // none when the bill leaves it open, gives a quantity, or
+                                          // counts another currency
+  std::optional<Currency> currency;       // bank bills; utility bills whose value is in reais
   std::optional<Date> due_date;           // bank bills with a factor
   std::string barcode;                    // the 44 digits
 };

@@ -6,10 +6,13 @@
 //   emitente (14) the emitter's CNPJ, or its CPF after three zeros
 //   mod (2)      the model: 55 NF-e, 65 NFC-e, 57 CT-e, 67 CT-e OS, 58 MDF-e, 63 BP-e,
 //                66 NF3e, 62 NFCom
-//   serie (3), número (9)
-//   tpEmis (1)   the emission type (1 normal, the others contingencies); keys of the
-//                first layouts, before tpEmis had its place, hold the first digit of a
-//                nine-digit cNF there, so no digit is refused
+//   serie (3), número (9, 000000001 to 999999999: the schemas' nNF never 0)
+//   tpEmis (1)   the emission type (1 normal, the others contingencies), one of its
+//                model's table; NF-e keys of the first layouts, before tpEmis had its
+//                place, hold the first digit of a nine-digit cNF there, so an NF-e
+//                dated before April 2011 (when those layouts were last accepted), and a
+//                CT-e dated before 2014 (the same change in its layout 2.00), may hold
+//                any digit there
 //   cNF (8)      the emitter's random code
 //   cDV (1)      mod 11 over the 43 before it, weights 2-9 from the right, a remainder
 //                of 0 or 1 giving 0
@@ -22,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +46,8 @@ enum class ChaveError : std::uint8_t {
   InvalidMonth,
   InvalidEmitter,
   InvalidModel,
+  InvalidNumber,
+  InvalidEmissionType,
   InvalidCheckDigit,
 };
 [[nodiscard]] std::string_view message(ChaveError error) noexcept;
@@ -89,10 +95,26 @@ inline constexpr std::size_t FORMATTED_LENGTH = 54;
 // CNPJ stands), separators dropped; nothing when they are not 43.
 [[nodiscard]] std::optional<std::uint8_t> compute_check_digit(std::string_view base) noexcept;
 
-// Test data: a state, a year and month of 2006-2029, a numeric CNPJ, series, number
-// and code uniform, emission type 1; the model given by its code. InvalidModel for a
+// Whether a digit is an emission type (tpEmis) of the model's table.
+[[nodiscard]] bool emission_type_allowed(Model model, std::uint8_t type) noexcept;
+
+// The first month a model's keys are drawn from: the month its ajuste SINIEF
+// instituted it (for NF-e, the MOC's example key's month).
+struct YearMonth {
+  std::uint16_t year;
+  std::uint8_t month;
+  friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
+};
+[[nodiscard]] YearMonth first_month(Model model) noexcept;
+// The current month in Brasília (UTC-3).
+[[nodiscard]] YearMonth current_month() noexcept;
+
+// Test data: a state, a month from the model's first to `latest` (the current month
+// unless given), a numeric CNPJ, series, number (1 or more) and code uniform, an
+// emission type of the model's table; the model given by its code. InvalidModel for a
 // code that is no model's.
 [[nodiscard]] Result<std::string, ChaveError> generate(std::uint8_t model_code);
 [[nodiscard]] std::string generate_from(RandomSource& source, Model model);
+[[nodiscard]] std::string generate_from(RandomSource& source, Model model, YearMonth latest);
 
 }  // namespace quiva::chave

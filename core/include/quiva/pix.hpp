@@ -18,6 +18,19 @@
 // 05 is the txid (at most 25, "***" for none); and 63 the CRC last: CRC16-CCITT-FALSE
 // (polynomial 0x1021, initial 0xFFFF) over everything before its four hexadecimal
 // digits, "6304" included. Lengths count characters, the CRC the UTF-8 bytes.
+//
+// brcode_parse and brcode_build share one set of field rules (Banco Central's Manual de
+// Padrões para Iniciação do Pix, BR Code in the EMV QRCPS merchant-presented layout):
+//   26-51/01   a PIX key as the DICT stores it (key_kind)
+//   01 and 25  one or the other: a static code names its key, a dynamic one the URL of
+//              its charge; a payload carrying both is refused
+//   54         at most 13 characters: digits, '.' and up to two decimals; quiva writes
+//              two decimals, so the largest amount either side takes is 9999999999.99
+//   59, 60     1-25 and 1-15 characters (code points, as EMV lengths count them) of
+//              UTF-8 text without control characters (C0, DEL, C1), line or paragraph
+//              separators, or format characters (bidi overrides and isolates, zero
+//              widths, ...); letters beyond ASCII are taken, as banks write them
+//   62/05      1-25 ASCII letters and digits, or "***"
 #pragma once
 
 #include <cstdint>
@@ -54,6 +67,8 @@ enum class BrcodeError : std::uint8_t {
   InvalidName,
   InvalidCity,
   InvalidTxid,
+  AmountTooLong,
+  KeyAndUrl,
 };
 [[nodiscard]] std::string_view message(BrcodeError error) noexcept;
 
@@ -77,8 +92,8 @@ struct BrcodeFields {
 [[nodiscard]] std::optional<BrcodeError> brcode_error(std::string_view payload) noexcept;
 [[nodiscard]] bool brcode_is_valid(std::string_view payload) noexcept;
 [[nodiscard]] Result<BrcodeFields, BrcodeError> brcode_parse(std::string_view payload);
-// A static BR Code for a key. The amount is written with two decimals; name at most
-// 25 characters, city at most 15, txid at most 25 letters and digits or "***".
+// A static BR Code for a key, under the rules brcode_parse reads with. The amount is
+// written with two decimals.
 [[nodiscard]] Result<std::string, BrcodeError> brcode_build(std::string_view key, std::optional<Amount> amount,
                                                              std::string_view name, std::string_view city,
                                                              std::string_view txid);

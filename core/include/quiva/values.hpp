@@ -3,6 +3,7 @@
 // datetime.date.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ struct Date {
   friend bool operator==(const Date&, const Date&) = default;
 };
 
-// "12.34" to 1234 cents: digits, then a point and one or two more; at most 13 digits
-// before the point.
+// "12.34" to 1234 cents: digits, then a point and one or two more; at most 17 digits
+// before the point, as many as the cents of an unsigned 64-bit value hold. A field
+// that holds fewer (the BR Code's amount) says so with its own reason.
+inline constexpr std::size_t AMOUNT_WHOLE_DIGITS = 17;
 [[nodiscard]] std::optional<Amount> parse_amount(std::string_view text) noexcept;
 // The amount with two decimals: "12.34", "0.05".
 [[nodiscard]] std::string amount_text(Amount amount);

@@ -21,6 +21,7 @@ static_assert(layout::digit_slots(MASK_BANCARIO) == LINHA_BANCARIO);
 static_assert(layout::digit_slots(MASK_ARRECADACAO) == LINHA_ARRECADACAO);
 
 // Bank bills: where the barcode's fields stand.
+constexpr std::size_t CURRENCY_AT = 3;
 constexpr std::size_t BANK_DV_AT = 4;
 constexpr std::size_t FACTOR_AT = 5;
 constexpr std::size_t BANK_VALUE_AT = 9;
@@ -36,10 +37,26 @@ constexpr std::size_t BLOCK = 11;
 constexpr Date CYCLE_START = {2025, 2, 22};
 constexpr std::uint16_t FIRST_FACTOR = 1000;
 
-constexpr std::array<std::string_view, 7> MESSAGES = {
+// The código da moeda of a bank bill, from FEBRABAN's layout of the código de barras
+// (fourth digit; the linha digitável repeats it as its fourth): 9 the real, 0 another
+// currency. No other code is defined.
+struct CurrencyRow {
+  char code;
+  Currency currency;
+};
+constexpr std::array<CurrencyRow, 2> CURRENCIES = {{{'9', Currency::Real}, {'0', Currency::Other}}};
+
+std::optional<Currency> currency_of(char code) noexcept {
+  for (const CurrencyRow& row : CURRENCIES)
+    if (row.code == code) return row.currency;
+  return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 8> MESSAGES = {
     "Boleto must contain 44 digits (barcode) or 47 or 48 digits (linha digitável)",
     "Boleto contains invalid characters",
     "Boleto format must be a barcode, a linha digitável, or the linha's written form",
+    "Boleto currency digit (código da moeda) must be 9 (real) or 0 (another currency)",
     "Boleto segment must be 1 to 7 or 9",
     "Boleto value identifier must be 6 to 9",
     "Boleto linha digitável field check digit is invalid",
@@ -163,6 +180,7 @@ std::optional<BoletoError> barcode_error(const Barcode& code) noexcept {
     if (code[VALUE_ID_AT] < '6') return BoletoError::InvalidValueIdentifier;
     if (digit_char(general_digit(code)) != code[UTILITY_DV_AT]) return BoletoError::InvalidCheckDigit;
   } else {
+    if (!currency_of(code[CURRENCY_AT])) return BoletoError::InvalidCurrency;
     if (digit_char(general_digit(code)) != code[BANK_DV_AT]) return BoletoError::InvalidCheckDigit;
   }
   return std::nullopt;
@@ -296,6 +314,8 @@ std::string_view message(BoletoError error) noexcept { return MESSAGES[static_ca
 
 std::string_view name(Kind kind) noexcept { return kind == Kind::Bancario ? "bancario" : "arrecadacao"; }
 
+std::string_view name(Currency currency) noexcept { return currency == Currency::Real ? "real" : "other"; }
+
 std::uint8_t mod10(std::string_view digits) noexcept { return mod10_of(digits, std::string_view::npos); }
 
 std::uint8_t mod11_bancario(std::string_view digits) noexcept {
@@ -350,17 +370,22 @@ std::optional<std::string> to_linha(std::string_view text) {
 std::optional<BoletoFields> fields(std::string_view text) {
   Barcode code{};
   if (!read_lenient(text, code)) return std::nullopt;
-  BoletoFields out{Kind::Bancario, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+  BoletoFields out{Kind::Bancario, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                    std::string(code.data(), code.size())};
   if (is_arrecadacao(code)) {
     out.kind = Kind::Arrecadacao;
     out.segment = digit_value(code[SEGMENT_AT]);
     // 6 and 8 give the value in reais; 7 and 9 a reference quantity, no amount.
-    if (code[VALUE_ID_AT] == '6' || code[VALUE_ID_AT] == '8') out.amount = Amount{number_at(code, UTILITY_VALUE_AT, 11)};
+    if (code[VALUE_ID_AT] == '6' || code[VALUE_ID_AT] == '8') {
+      out.amount = Amount{number_at(code, UTILITY_VALUE_AT, 11)};
+      out.currency = Currency::Real;
+    }
   } else {
     out.bank = std::string(code.data(), 3);
+    out.currency = currency_of(code[CURRENCY_AT]);
+    // Another currency's value is not cents of a real: no amount is given for it.
     const std::uint64_t cents = number_at(code, BANK_VALUE_AT, 10);
-    if (cents != 0) out.amount = Amount{cents};
+    if (cents != 0 && out.currency == Currency::Real) out.amount = Amount{cents};
     out.due_date = due_date_of_factor(static_cast<std::uint16_t>(number_at(code, FACTOR_AT, 4)));
   }
   return out;

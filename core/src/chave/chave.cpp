@@ -1,6 +1,9 @@
 #include "quiva/chave.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <initializer_list>
 
 #include "../layout.hpp"
 #include "quiva/cnpj.hpp"
@@ -34,20 +37,46 @@ constexpr bool may_be_letter(std::size_t at) noexcept {
   return at >= EMITTER_AT && at < EMITTER_AT + EMITTER_ALNUM_LENGTH;
 }
 
+// Each model's table of emission types (tpEmis) and the months its keys run from.
+// The types are those of the model's Manual de Orientação do Contribuinte (MOC) and
+// schema, as a mask over the digits 0-9:
+//   NF-e and NFC-e (one schema): 1 normal, 2 FS-IA, 3 SCAN, 4 EPEC (DPEC before it),
+//     5 FS-DA, 6 SVC-AN, 7 SVC-RS, 9 NFC-e off-line contingency
+//   CT-e and CT-e OS: 1 normal, 3 regime especial NFF, 4 EPEC through the SVC, 5 FS-DA,
+//     7 SVC-RS, 8 SVC-SP
+//   MDF-e: 1 normal, 2 contingency, 3 regime especial NFF
+//   BP-e, NF3e, NFCom: 1 normal, 2 off-line contingency
+// `first` is the earliest month drawn: the ajuste SINIEF instituting the model (BP-e
+// 01/17 of 2017-04-07, NF3e 01/19 of 2019-04-05, NFCom 07/22 of 2022-04-07, NFC-e
+// 19/16 in force from 2017-02-01, CT-e 09/07 of 2007-10, MDF-e 21/10 of 2010-12), the
+// CT-e OS's first layout (3.00, 2017-10), and for NF-e the MOC's example key (2006-04).
+// `checked_from` is the first month whose keys surely hold tpEmis: earlier NF-e and
+// CT-e keys may be of the first layouts, whose cNF began in its place.
+constexpr std::uint16_t types(std::initializer_list<int> digits) {
+  std::uint16_t mask = 0;
+  for (const int d : digits) mask = static_cast<std::uint16_t>(mask | (1u << d));
+  return mask;
+}
+constexpr std::uint16_t NFE_TYPES = types({1, 2, 3, 4, 5, 6, 7, 9});
+constexpr std::uint16_t CTE_TYPES = types({1, 3, 4, 5, 7, 8});
+
 struct ModelRow {
   Model model;
   std::uint8_t code;
   std::string_view name;
+  std::uint16_t emission_types;
+  YearMonth first;
+  YearMonth checked_from;
 };
 constexpr std::array<ModelRow, 8> MODELS = {{
-    {Model::NFe, 55, "NF-e"},
-    {Model::NFCe, 65, "NFC-e"},
-    {Model::CTe, 57, "CT-e"},
-    {Model::CTeOS, 67, "CT-e OS"},
-    {Model::MDFe, 58, "MDF-e"},
-    {Model::BPe, 63, "BP-e"},
-    {Model::NF3e, 66, "NF3e"},
-    {Model::NFCom, 62, "NFCom"},
+    {Model::NFe, 55, "NF-e", NFE_TYPES, {2006, 4}, {2011, 4}},
+    {Model::NFCe, 65, "NFC-e", NFE_TYPES, {2017, 2}, {2000, 1}},
+    {Model::CTe, 57, "CT-e", CTE_TYPES, {2007, 10}, {2014, 1}},
+    {Model::CTeOS, 67, "CT-e OS", CTE_TYPES, {2017, 10}, {2000, 1}},
+    {Model::MDFe, 58, "MDF-e", types({1, 2, 3}), {2010, 12}, {2000, 1}},
+    {Model::BPe, 63, "BP-e", types({1, 2}), {2017, 4}, {2000, 1}},
+    {Model::NF3e, 66, "NF3e", types({1, 2}), {2019, 4}, {2000, 1}},
+    {Model::NFCom, 62, "NFCom", types({1, 2}), {2022, 4}, {2000, 1}},
 }};
 
 // IBGE's state codes, in State index order (alphabetical by abbreviation).
@@ -56,7 +85,7 @@ constexpr std::array<std::uint8_t, State::COUNT> IBGE_CODE_OF_STATE = {
     25, 26, 22, 41, 33, 24, 11, 14, 43, 42, 28, 35, 17,
 };
 
-constexpr std::array<std::string_view, 8> MESSAGES = {
+constexpr std::array<std::string_view, 10> MESSAGES = {
     "Chave de acesso must contain exactly 44 characters",
     "Chave de acesso contains invalid characters",
     "Chave de acesso format must be eleven groups of 4 separated by spaces, or 44 characters",
@@ -64,6 +93,8 @@ constexpr std::array<std::string_view, 8> MESSAGES = {
     "Chave de acesso month must be 01 to 12",
     "Chave de acesso emitter is not a valid CNPJ or CPF",
     "Chave de acesso model is not a known document model",
+    "Chave de acesso number must be 000000001 to 999999999",
+    "Chave de acesso emission type (tpEmis) is not one its model uses",
     "Chave de acesso check digit is invalid",
 };
 
@@ -135,7 +166,14 @@ std::optional<ChaveError> rule_error(const Chars& chars) noexcept {
   const std::uint32_t month = number_at(chars, MONTH_AT, 2);
   if (month < 1 || month > 12) return ChaveError::InvalidMonth;
   if (!emitter_valid(chars)) return ChaveError::InvalidEmitter;
-  if (!model_of_code(static_cast<std::uint8_t>(number_at(chars, MODEL_AT, 2)))) return ChaveError::InvalidModel;
+  const auto model = model_of_code(static_cast<std::uint8_t>(number_at(chars, MODEL_AT, 2)));
+  if (!model) return ChaveError::InvalidModel;
+  if (number_at(chars, NUMBER_AT, 9) == 0) return ChaveError::InvalidNumber;
+  const ModelRow& row = MODELS[static_cast<std::size_t>(*model)];
+  const YearMonth dated{static_cast<std::uint16_t>(2000 + number_at(chars, YEAR_AT, 2)),
+                        static_cast<std::uint8_t>(month)};
+  if (dated >= row.checked_from && !emission_type_allowed(*model, digit_value(chars[EMISSION_AT])))
+    return ChaveError::InvalidEmissionType;
   if (digit_char(check_digit_of(chars)) != chars[CHECK_AT]) return ChaveError::InvalidCheckDigit;
   return std::nullopt;
 }
@@ -225,17 +263,44 @@ std::optional<std::uint8_t> compute_check_digit(std::string_view base) noexcept 
   return check_digit_of(chars);
 }
 
-std::string generate_from(RandomSource& source, Model model) {
+bool emission_type_allowed(Model model, std::uint8_t type) noexcept {
+  return type < 10 && (MODELS[static_cast<std::size_t>(model)].emission_types >> type & 1u) != 0;
+}
+
+YearMonth first_month(Model model) noexcept { return MODELS[static_cast<std::size_t>(model)].first; }
+
+YearMonth current_month() noexcept {
+  using namespace std::chrono;
+  // Brasília keeps UTC-3 the year round since 2019.
+  const year_month_day today{floor<days>(system_clock::now() - hours(3))};
+  return {static_cast<std::uint16_t>(static_cast<int>(today.year())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(today.month()))};
+}
+
+std::string generate_from(RandomSource& source, Model model) { return generate_from(source, model, current_month()); }
+
+std::string generate_from(RandomSource& source, Model model, YearMonth latest) {
+  const ModelRow& row = MODELS[static_cast<std::size_t>(model)];
+  // Months counted from the model's first; a latest month before it (a clock set back)
+  // gives the first.
+  const auto index = [](YearMonth m) { return static_cast<std::uint32_t>(m.year) * 12 + m.month - 1; };
+  const std::uint32_t first = index(row.first);
+  const std::uint32_t last = std::max(first, index(latest));
+  const std::uint32_t drawn = first + source.below_u32(last - first + 1);
+  std::array<std::uint8_t, 10> allowed{};
+  std::uint32_t count = 0;
+  for (std::uint8_t d = 0; d < 10; ++d)
+    if (row.emission_types >> d & 1u) allowed[count++] = d;
   Chars chars{};
   put_number(chars, UF_AT, 2, IBGE_CODE_OF_STATE[source.below_u8(State::COUNT)]);
-  put_number(chars, YEAR_AT, 2, 6 + source.below_u32(24));
-  put_number(chars, MONTH_AT, 2, 1 + source.below_u32(12));
+  put_number(chars, YEAR_AT, 2, drawn / 12 - 2000);
+  put_number(chars, MONTH_AT, 2, drawn % 12 + 1);
   const cnpj::Cnpj emitter = cnpj::generate_from(source, cnpj::CnpjKind::Numeric);
   for (std::size_t i = 0; i < EMITTER_LENGTH; ++i) chars[EMITTER_AT + i] = emitter.as_str()[i];
   put_number(chars, MODEL_AT, 2, code_of(model));
   put_number(chars, SERIES_AT, 3, source.below_u32(1000));
   put_number(chars, NUMBER_AT, 9, 1 + source.below_u32(999999999));
-  chars[EMISSION_AT] = '1';
+  chars[EMISSION_AT] = digit_char(allowed[source.below_u32(count)]);
   put_number(chars, CODE_AT, 8, source.below_u32(100000000));
   chars[CHECK_AT] = digit_char(check_digit_of(chars));
   return std::string(chars.data(), chars.size());

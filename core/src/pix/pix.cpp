@@ -14,22 +14,110 @@ namespace {
 
 constexpr std::array<std::string_view, 5> KIND_NAMES = {"cpf", "cnpj", "email", "telefone", "aleatoria"};
 
-constexpr std::array<std::string_view, 9> MESSAGES = {
+constexpr std::array<std::string_view, 11> MESSAGES = {
     "BR Code is not a sequence of ID, length and value elements",
     "BR Code CRC does not match its payload",
     "BR Code lacks a mandatory field",
     "BR Code field has an invalid value",
     "BR Code key is not a valid PIX key",
     "BR Code amount must be digits with at most two decimals",
-    "BR Code merchant name must have 1 to 25 characters",
-    "BR Code merchant city must have 1 to 15 characters",
+    "BR Code merchant name must have 1 to 25 characters, with no control or format characters",
+    "BR Code merchant city must have 1 to 15 characters, with no control or format characters",
     "BR Code txid must be 1 to 25 letters and digits, or ***",
+    "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)",
+    "BR Code carries both a key and a URL: a static code has a key, a dynamic one a URL",
 };
 
+// The field rules of the Manual de Padrões para Iniciação do Pix (Banco Central), the
+// same for what brcode_parse reads and what brcode_build writes.
 constexpr std::string_view GUI = "br.gov.bcb.pix";
-constexpr std::size_t MERCHANT_NAME_MAX = 25;
-constexpr std::size_t MERCHANT_CITY_MAX = 15;
-constexpr std::size_t TXID_MAX = 25;
+constexpr std::size_t MERCHANT_NAME_MAX = 25;  // 59, Merchant Name
+constexpr std::size_t MERCHANT_CITY_MAX = 15;  // 60, Merchant City
+constexpr std::size_t TXID_MAX = 25;           // 62/05, Reference Label
+constexpr std::size_t AMOUNT_MAX = 13;         // 54, Transaction Amount
+
+// Characters a merchant's name or city may not hold, whatever their letters: those
+// that would split the payload over lines, end a C string, or make a bank's app show
+// a text other than the one written (Unicode's control characters, its line and
+// paragraph separators, and its format characters, general category Cf: soft hyphen,
+// zero widths, the bidi marks, embeddings, overrides and isolates, tags, ...), and the
+// two noncharacters of each plane's end that the first plane holds.
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr std::array<CodeRange, 24> NOT_IN_NAMES = {{
+    {0x0000, 0x001F}, {0x007F, 0x009F},  // C0, DEL, C1
+    {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
+    {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F},
+    {0x2028, 0x202E},  // line and paragraph separators, then the bidi embeddings and overrides
+    {0x2060, 0x2064}, {0x2066, 0x206F},  // word joiner and invisible operators; bidi isolates
+    {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xFFFE, 0xFFFF},
+    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+}};
+
+constexpr bool allowed_in_names(char32_t c) noexcept {
+  for (const CodeRange& range : NOT_IN_NAMES)
+    if (c >= range.first && c <= range.last) return false;
+  return true;
+}
+
+// One character of well-formed UTF-8 from the front of `text` (no overlong form, no
+// surrogate, nothing past U+10FFFF); false when there is none.
+bool decode(std::string_view text, char32_t& c, std::size_t& width) noexcept {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  char32_t least = 0;
+  if (lead < 0x80) {
+    c = lead;
+    width = 1;
+    return true;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    width = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    width = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    width = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() < width) return false;
+  for (std::size_t i = 1; i < width; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return false;
+    c = (c << 6) | (next & 0x3F);
+  }
+  return c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+// Whether a merchant's name or city holds 1 to `most` characters, each allowed there.
+bool name_allowed(std::string_view text, std::size_t most) noexcept {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    char32_t c = 0;
+    std::size_t width = 0;
+    if (!decode(text.substr(at), c, width) || !allowed_in_names(c)) return false;
+    at += width;
+  }
+  return count >= 1 && count <= most;
+}
+
+// The amount's field: digits, then a point and one or two more; at most 13 characters.
+// Written with two decimals, the amount must fit the same 13, so that every amount
+// read can be written back.
+std::optional<BrcodeError> amount_error(std::string_view text, std::optional<Amount>& amount) noexcept {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const bool shaped = !whole.empty() && all_ascii_digits(whole) &&
+                      (point == std::string_view::npos ||
+                       (!fraction.empty() && fraction.size() <= 2 && all_ascii_digits(fraction)));
+  if (!shaped) return BrcodeError::InvalidAmount;
+  amount = parse_amount(text);  // nothing only for a whole part over 17 digits
+  if (!amount || text.size() > AMOUNT_MAX || amount_text(*amount).size() > AMOUNT_MAX) return BrcodeError::AmountTooLong;
+  return std::nullopt;
+}
 
 constexpr bool is_hex_lower(char c) noexcept { return is_ascii_digit(c) || (c >= 'a' && c <= 'f'); }
 
@@ -181,6 +269,31 @@ bool txid_allowed(std::string_view txid) noexcept {
   return true;
 }
 
+// The fields a payload names, as written, under the rules both sides share; and the
+// amount they give.
+struct Written {
+  std::optional<std::string_view> key;
+  std::optional<std::string_view> url;
+  std::optional<std::string_view> amount;
+  std::string_view name;
+  std::string_view city;
+  std::string_view txid;
+};
+
+std::optional<BrcodeError> rules_error(const Written& w, std::optional<Amount>& amount) noexcept {
+  // The manual's static code names a key (26/01), its dynamic one the URL of a charge
+  // (26/25) whose payload holds the key: a code with both leaves the payer's app to
+  // choose, so quiva takes neither.
+  if (w.key && w.url) return BrcodeError::KeyAndUrl;
+  if (w.key && !key_kind(*w.key)) return BrcodeError::InvalidKey;
+  if (w.amount)
+    if (const auto error = amount_error(*w.amount, amount)) return error;
+  if (!name_allowed(w.name, MERCHANT_NAME_MAX)) return BrcodeError::InvalidName;
+  if (!name_allowed(w.city, MERCHANT_CITY_MAX)) return BrcodeError::InvalidCity;
+  if (!txid_allowed(w.txid)) return BrcodeError::InvalidTxid;
+  return std::nullopt;
+}
+
 // Reads a payload into its fields; the CRC is checked first, over the raw bytes.
 Result<BrcodeFields, BrcodeError> read(std::string_view payload) {
   if (payload.size() < 8 || payload.substr(payload.size() - 8, 4) != "6304") return BrcodeError::InvalidStructure;
@@ -188,6 +301,7 @@ Result<BrcodeFields, BrcodeError> read(std::string_view payload) {
   for (const char c : written)
     if (!is_ascii_digit(c) && !(c >= 'A' && c <= 'F') && !(c >= 'a' && c <= 'f')) return BrcodeError::InvalidStructure;
   BrcodeFields fields{};
+  std::optional<std::string_view> amount_field;
   bool first = true, format_ok = false, merchant = false, currency = false, country = false, additional = false;
   bool fields_ok = true;
   const bool structured = each_element(payload, [&](const Element& e) {
@@ -201,10 +315,7 @@ Result<BrcodeFields, BrcodeError> read(std::string_view payload) {
         break;
       case 52: fields.category = std::string(e.value); break;
       case 53: currency = e.value == "986"; break;
-      case 54:
-        if (const auto amount = parse_amount(e.value)) fields.amount = amount;
-        else fields_ok = false;
-        break;
+      case 54: amount_field = e.value; break;
       case 58: country = e.value == "BR"; break;
       case 59: fields.name = std::string(e.value); break;
       case 60: fields.city = std::string(e.value); break;
@@ -248,9 +359,9 @@ Result<BrcodeFields, BrcodeError> read(std::string_view payload) {
   if (!merchant || (!fields.key && !fields.url) || fields.category.empty() || fields.name.empty() ||
       fields.city.empty() || !additional || !currency || !country)
     return BrcodeError::MissingField;
-  if (!fields_ok || !format_ok || characters(fields.name) > MERCHANT_NAME_MAX || characters(fields.city) > MERCHANT_CITY_MAX ||
-      characters(fields.txid) > TXID_MAX)
-    return BrcodeError::InvalidField;
+  if (!fields_ok || !format_ok) return BrcodeError::InvalidField;
+  const Written w{fields.key, fields.url, amount_field, fields.name, fields.city, fields.txid};
+  if (const auto error = rules_error(w, fields.amount)) return *error;
   return fields;
 }
 
@@ -311,10 +422,10 @@ Result<BrcodeFields, BrcodeError> brcode_parse(std::string_view payload) { retur
 
 Result<std::string, BrcodeError> brcode_build(std::string_view key, std::optional<Amount> amount, std::string_view name,
                                               std::string_view city, std::string_view txid) {
-  if (!key_kind(key)) return BrcodeError::InvalidKey;
-  if (name.empty() || characters(name) > MERCHANT_NAME_MAX) return BrcodeError::InvalidName;
-  if (city.empty() || characters(city) > MERCHANT_CITY_MAX) return BrcodeError::InvalidCity;
-  if (!txid_allowed(txid)) return BrcodeError::InvalidTxid;
+  const std::optional<std::string> amount_written = amount ? std::optional(amount_text(*amount)) : std::nullopt;
+  std::optional<Amount> checked;
+  const Written w{key, std::nullopt, amount_written, name, city, txid};
+  if (const auto error = rules_error(w, checked)) return *error;
   std::string account;
   append_element(account, "00", GUI);
   append_element(account, "01", key);
@@ -325,11 +436,7 @@ Result<std::string, BrcodeError> brcode_build(std::string_view key, std::optiona
   append_element(out, "26", account);
   append_element(out, "52", "0000");
   append_element(out, "53", "986");
-  if (amount) {
-    const std::string text = amount_text(*amount);
-    if (text.size() > 13) return BrcodeError::InvalidAmount;
-    append_element(out, "54", text);
-  }
+  if (amount_written) append_element(out, "54", *amount_written);
   append_element(out, "58", "BR");
   append_element(out, "59", name);
   append_element(out, "60", city);
