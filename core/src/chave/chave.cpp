@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "../layout.hpp"
+#include "../this_year.hpp"
 #include "quiva/cnpj.hpp"
 #include "quiva/cpf.hpp"
 #include "quiva/text.hpp"
@@ -270,9 +271,7 @@ bool emission_type_allowed(Model model, std::uint8_t type) noexcept {
 YearMonth first_month(Model model) noexcept { return MODELS[static_cast<std::size_t>(model)].first; }
 
 YearMonth current_month() noexcept {
-  using namespace std::chrono;
-  // Brasília keeps UTC-3 the year round since 2019.
-  const year_month_day today{floor<days>(system_clock::now() - hours(3))};
+  const std::chrono::year_month_day today = brasilia_today();
   return {static_cast<std::uint16_t>(static_cast<int>(today.year())),
           static_cast<std::uint8_t>(static_cast<unsigned>(today.month()))};
 }
