@@ -244,6 +244,19 @@ def test_brcode_build_amounts(amount, written):
     assert (written is None) == ("54" + f"{len(written or ''):02d}" + (written or "") not in payload)
 
 
+@pytest.mark.parametrize("amount, written", [
+    (99999999999, "99999999999"), ("1234567890123", "1234567890123"), ("99999999999.5", "99999999999.5"),
+    ("9999999999.99", "9999999999.99"),
+], ids=["11-digits", "13-digits", "one-decimal", "two-decimals"])
+def test_brcode_amounts_that_fill_the_field_are_written_back(amount, written):
+    # The field holds 13 characters: two decimals where they fit, the shortest exact form
+    # where they do not, so every amount parse reads is one build writes.
+    payload = qx.brcode_build("fulano@example.com", amount=amount, name="Loja", city="Recife")
+    assert f"54{len(written):02d}{written}" in payload
+    assert qx.brcode_parse(payload)["amount"] == Decimal(written)
+    assert qx.brcode_parse(brcode_with(amount=written))["amount"] == Decimal(written)
+
+
 @pytest.mark.parametrize("arguments, error", [
     ({"amount": 1.5}, TypeError),  # a binary float holds no exact cents
     ({"amount": "-1"}, ValueError),
@@ -361,11 +374,10 @@ CURRENCY = "Boleto currency digit (código da moeda) must be 9 (real) or 0 (anot
      "BR Code merchant name must have 1 to 25 characters, with no control or format characters"),
     ("brcode", brcode_with(city="Rio\u2066"),
      "BR Code merchant city must have 1 to 15 characters, with no control or format characters"),
-    ("brcode", brcode_with(amount="1234567890123"),
-     "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"),
+    ("brcode", brcode_with(amount="12345678901234"), "BR Code amount is too long for the field's 13 characters"),
 ], ids=["nfe-tpemis-0", "nfe-tpemis-8", "cte-tpemis-2", "bpe-tpemis-9", "nnf-0", "boleto-currency-5",
         "boleto-currency-1", "brcode-key", "brcode-txid", "brcode-key-and-url",
-        "brcode-name-controls", "brcode-city-isolate", "brcode-amount-13-digits"])
+        "brcode-name-controls", "brcode-city-isolate", "brcode-amount-14-digits"])
 def test_published_constraints_refused(function, text, message):
     check = qx.brcode_parse if function == "brcode" else getattr(qx, f"{function}_is_valid_strict")
     with pytest.raises(ValueError) as raised:
@@ -387,11 +399,11 @@ def test_boleto_of_another_currency():
     ({"name": "A\x00\nB\u202e"},
      "BR Code merchant name must have 1 to 25 characters, with no control or format characters"),
     ({"city": "S\u200bP"}, "BR Code merchant city must have 1 to 15 characters, with no control or format characters"),
-    ({"amount": 99999999999}, "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"),
-    ({"amount": "1234567890123"}, "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"),
+    ({"amount": 99999999999999}, "BR Code amount is too long for the field's 13 characters"),
+    ({"amount": "99999999999.55"}, "BR Code amount is too long for the field's 13 characters"),
     ({"key": "not a key"}, "BR Code key is not a valid PIX key"),
     ({"txid": "abc-123"}, "BR Code txid must be 1 to 25 letters and digits, or ***"),
-], ids=["name-controls", "city-zero-width", "amount-11-digits", "amount-13-digits", "key", "txid"])
+], ids=["name-controls", "city-zero-width", "amount-14-digits", "amount-14-characters", "key", "txid"])
 def test_brcode_build_messages(arguments, message):
     base = {"key": "fulano@example.com", "name": "Loja", "city": "Recife"}
     base.update(arguments)
@@ -407,7 +419,8 @@ def test_brcode_build_messages(arguments, message):
        decimals=st.sampled_from(["", ".5", ".05", ".50"]),
        name=st.text(alphabet=st.characters(max_codepoint=0x2070), min_size=1, max_size=26))
 def test_brcode_parse_and_build_agree(whole, decimals, name):
-    amount = whole + decimals
+    # The text as build writes a value: no leading zeros (build is given the value).
+    amount = (whole.lstrip("0") or "0") + decimals
     payload = brcode_with(amount=amount, name=name)
     try:
         fields = qx.brcode_parse(payload)
@@ -425,7 +438,7 @@ def test_brcode_parse_and_build_agree(whole, decimals, name):
     assert parse_error == build_error
     if parse_error is None:
         assert qx.brcode_parse(built) == {**fields, "crc": built[-4:]}
-        assert len(f"{Decimal(amount):.2f}") <= 13
+        assert len(amount) <= 13
 
 
 # The models' first months, from the ajustes SINIEF that instituted them (NF-e: the

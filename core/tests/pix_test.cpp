@@ -199,9 +199,10 @@ TEST(Brcode, ParseAndBuildShareTheRules) {
       {"city of 16", &Payload::city, std::string(16, 'c'), BrcodeError::InvalidCity},
       {"city accented", &Payload::city, "S\xC3\xA3o Paulo", std::nullopt},
       {"amount 13 characters", &Payload::amount, "9999999999.99", std::nullopt},
-      {"amount 13 digits", &Payload::amount, "1234567890123", BrcodeError::AmountTooLong},  // 16 with two decimals
-      {"amount 11 digits", &Payload::amount, "99999999999", BrcodeError::AmountTooLong},
+      {"amount 13 digits", &Payload::amount, "1234567890123", std::nullopt},  // written back without decimals
+      {"amount 11 digits", &Payload::amount, "99999999999", std::nullopt},
       {"amount 14 digits", &Payload::amount, "12345678901234", BrcodeError::AmountTooLong},
+      {"amount 14 characters", &Payload::amount, "12345678901.25", BrcodeError::AmountTooLong},
       {"amount 10 digits", &Payload::amount, "9999999999", std::nullopt},
       {"amount one decimal", &Payload::amount, "1.5", std::nullopt},
       {"amount three decimals", &Payload::amount, "1.505", BrcodeError::InvalidAmount},
@@ -244,7 +245,7 @@ TEST(Brcode, ParseAndBuildShareTheRules) {
 
 TEST(Brcode, Messages) {
   const test::MessageRow<BrcodeError> rows[] = {
-      {BrcodeError::AmountTooLong, "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)"},
+      {BrcodeError::AmountTooLong, "BR Code amount is too long for the field's 13 characters"},
       {BrcodeError::InvalidName,
        "BR Code merchant name must have 1 to 25 characters, with no control or format characters"},
       {BrcodeError::KeyAndUrl, "BR Code carries both a key and a URL: a static code has a key, a dynamic one a URL"},
@@ -259,10 +260,22 @@ TEST(Brcode, BuildChecksItsFields) {
   EXPECT_EQ(brcode_build(key, std::nullopt, std::string(26, 'n'), "B", "***").error(), BrcodeError::InvalidName);
   EXPECT_EQ(brcode_build(key, std::nullopt, "A", std::string(16, 'c'), "***").error(), BrcodeError::InvalidCity);
   EXPECT_EQ(brcode_build(key, std::nullopt, "A", "B", "tx-1").error(), BrcodeError::InvalidTxid);
-  EXPECT_EQ(brcode_build(key, Amount{100000000000000}, "A", "B", "***").error(), BrcodeError::AmountTooLong);
-  // 99999999999 reais: 14 characters with two decimals, one more than the field holds.
-  EXPECT_EQ(brcode_build(key, Amount{9999999999900}, "A", "B", "***").error(), BrcodeError::AmountTooLong);
-  EXPECT_TRUE(brcode_build(key, Amount{999999999999}, "A", "B", "***").ok());
+  // The field holds 13 characters: two decimals where they fit, the shortest exact form
+  // where they do not, and an amount that fits neither way is refused.
+  EXPECT_EQ(brcode_build(key, Amount{10000000000000000}, "A", "B", "***").error(), BrcodeError::AmountTooLong);
+  EXPECT_EQ(brcode_build(key, Amount{9999999999955}, "A", "B", "***").error(), BrcodeError::AmountTooLong);
+  const struct {
+    Amount amount;
+    std::string_view field;
+  } written[] = {{Amount{999999999999}, "54139999999999.99"}, {Amount{9999999999900}, "541199999999999"},
+                 {Amount{9999999999950}, "541399999999999.5"}, {Amount{999999999999900}, "54139999999999999"}};
+  for (const auto& row : written) {
+    SCOPED_TRACE(row.field);
+    const auto built = brcode_build(key, row.amount, "A", "B", "***");
+    ASSERT_TRUE(built.ok());
+    EXPECT_NE(built.value().find(row.field), std::string::npos);
+    EXPECT_EQ(brcode_parse(built.value()).value().amount->cents, row.amount.cents);
+  }
   EXPECT_EQ(brcode_build(key, std::nullopt, std::string("A\0\nB\xE2\x80\xAE", 7), "B", "***").error(),
             BrcodeError::InvalidName);
   const auto built = brcode_build(key, Amount{1050}, "Loja", "São Paulo", "PEDIDO42");

@@ -385,8 +385,8 @@ MESSAGES: Mapping[str, Message] = dict([
                 "A chave do BR Code não é uma chave PIX válida"),
         "amount": ("BR Code amount must be digits with at most two decimals",
                    "O valor do BR Code deve ser formado por dígitos com no máximo duas casas decimais"),
-        "amount_length": ("BR Code amount is too long for the field's 13 characters (at most 9999999999.99)",
-                          "O valor do BR Code é longo demais para os 13 caracteres do campo (no máximo 9999999999.99)"),
+        "amount_length": ("BR Code amount is too long for the field's 13 characters",
+                          "O valor do BR Code é longo demais para os 13 caracteres do campo"),
         "name": ("BR Code merchant name must have 1 to 25 characters, with no control or format characters",
                  "O nome do recebedor do BR Code deve ter de 1 a 25 caracteres, sem caracteres de controle ou de "
                  "formatação"),

@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 11> MESSAGES = {
     "BR Code merchant name must have 1 to 25 characters, with no control or format characters",
     "BR Code merchant city must have 1 to 15 characters, with no control or format characters",
     "BR Code txid must be 1 to 25 letters and digits, or ***",
-    "BR Code amount is too long for the field's 13 characters (at most 9999999999.99)",
+    "BR Code amount is too long for the field's 13 characters",
     "BR Code carries both a key and a URL: a static code has a key, a dynamic one a URL",
 };
 
@@ -103,9 +103,10 @@ bool name_allowed(std::string_view text, std::size_t most) noexcept {
   return count >= 1 && count <= most;
 }
 
-// The amount's field: digits, then a point and one or two more; at most 13 characters.
-// Written with two decimals, the amount must fit the same 13, so that every amount
-// read can be written back.
+// The amount's field: digits, then a point and one or two more; at most 13 characters,
+// the one limit of both sides. brcode_build writes two decimals where they fit and the
+// shortest exact form where they do not (1234567890123, 12345678901.5), so every amount
+// brcode_parse reads is written back.
 std::optional<BrcodeError> amount_error(std::string_view text, std::optional<Amount>& amount) noexcept {
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
@@ -114,9 +115,19 @@ std::optional<BrcodeError> amount_error(std::string_view text, std::optional<Amo
                       (point == std::string_view::npos ||
                        (!fraction.empty() && fraction.size() <= 2 && all_ascii_digits(fraction)));
   if (!shaped) return BrcodeError::InvalidAmount;
-  amount = parse_amount(text);  // nothing only for a whole part over 17 digits
-  if (!amount || text.size() > AMOUNT_MAX || amount_text(*amount).size() > AMOUNT_MAX) return BrcodeError::AmountTooLong;
+  if (text.size() > AMOUNT_MAX) return BrcodeError::AmountTooLong;
+  amount = parse_amount(text);
   return std::nullopt;
+}
+
+// An amount as the field writes it: with two decimals, or without the decimals' trailing
+// zeros when two decimals would not fit the field.
+std::string amount_field(Amount amount) {
+  std::string text = amount_text(amount);
+  if (text.size() <= AMOUNT_MAX) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
 }
 
 constexpr bool is_hex_lower(char c) noexcept { return is_ascii_digit(c) || (c >= 'a' && c <= 'f'); }
@@ -422,7 +433,7 @@ Result<BrcodeFields, BrcodeError> brcode_parse(std::string_view payload) { retur
 
 Result<std::string, BrcodeError> brcode_build(std::string_view key, std::optional<Amount> amount, std::string_view name,
                                               std::string_view city, std::string_view txid) {
-  const std::optional<std::string> amount_written = amount ? std::optional(amount_text(*amount)) : std::nullopt;
+  const std::optional<std::string> amount_written = amount ? std::optional(amount_field(*amount)) : std::nullopt;
   std::optional<Amount> checked;
   const Written w{key, std::nullopt, amount_written, name, city, txid};
   if (const auto error = rules_error(w, checked)) return *error;
