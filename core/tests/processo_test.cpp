@@ -22,7 +22,7 @@ TEST(ProcessoParse, ErrorOrder) {
       {"", ProcessoError::InvalidLength},
       {"0058967772016819000", ProcessoError::InvalidLength},
       {"58967-77.2016.8.19.0000", ProcessoError::InvalidLength},   // leading zeros hidden
-      {"0058967-77.2016.8.19.0000 ", ProcessoError::InvalidLength},
+      {"0058967-77.2016.8.19.0000 ", ProcessoError::InvalidFormat},  // its 20 digits, a space after
       {"0058967.77-2016.8.19.0000", ProcessoError::InvalidFormat},
       {"0058967-77.2016.8.19-0000", ProcessoError::InvalidFormat},
       {"00589677720168190000abcde", ProcessoError::InvalidFormat},  // 25 bytes: separators first

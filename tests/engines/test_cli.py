@@ -219,6 +219,43 @@ def test_check_reads_dictionary_encoded_parquet(tmp_path):
     assert summary(rg.stdout)["rows"] == 5
 
 
+# An inscrição estadual's ISENTO, as exempt buyers write it, is not a number but not a
+# wrong one either: counted apart as exempt, and left out of the invalid rows' file.
+IE_ROWS = [
+    {"ie": "110.042.490.114", "uf": "SP"},
+    {"ie": "ISENTO", "uf": "SP"},
+    {"ie": "isento ", "uf": "RJ"},
+    {"ie": "I S E N T O", "uf": "MG"},
+    {"ie": "Is\u00eanto", "uf": "SP"},
+    {"ie": "110.042.490.115", "uf": "SP"},
+    {"ie": "ISENTA", "uf": "SP"},
+    {"ie": None, "uf": "SP"},
+]
+
+
+@pytest.mark.parametrize("extension", ["csv", "parquet"])
+@pytest.mark.parametrize("options", [["--uf", "SP"], ["--uf-column", "uf"], ["--uf", "SP", "--strict"]],
+                         ids=["uf", "uf-column", "strict"])
+def test_check_ie_counts_isento_apart(tmp_path, extension, options):
+    source = write(tmp_path / f"ie.{extension}", IE_ROWS)
+    invalid = tmp_path / f"invalid.{extension}"
+    done = run("check", "ie", source, "-c", "ie", *options, "--json", "--invalid-out", invalid, "--fail-on-invalid")
+    counts = json.loads(done.stdout)
+    assert {k: counts[k] for k in ("rows", "valid", "invalid", "exempt", "null")} == {
+        "rows": 8, "valid": 1, "invalid": 2, "exempt": 4, "null": 1}
+    assert list(counts)[:5] == ["rows", "valid", "invalid", "exempt", "null"]
+    assert [row["ie"] for row in read(invalid)] == ["110.042.490.115", "ISENTA"]
+    assert done.returncode == 1
+
+
+def test_check_counts_exempt_for_ie_only(tmp_path):
+    source = write(tmp_path / "cpf.csv", [{"cpf": "ISENTO"}])
+    done = run("check", "cpf", source, "-c", "cpf", "--json")
+    assert "exempt" not in json.loads(done.stdout)
+    table = run("check", "ie", write(tmp_path / "ie.csv", [{"ie": "ISENTO"}]), "-c", "ie", "--uf", "SP")
+    assert "exempt" in table.stdout.decode()
+
+
 # The value of the wrong shape ("12345") is what --unformattable decides; the one with
 # wrong check digits is what --invalid decides.
 FORMAT_CHOICES = [
