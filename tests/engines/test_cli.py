@@ -63,13 +63,17 @@ def run_process(*args, stdin=None):
 
 
 def summary(stdout: bytes) -> dict:
-    """The counts of the summary table: rows, valid, invalid, null."""
+    """The counts of the summary table: rows, valid, invalid, (exempt,) null."""
     numbers = [
         re.findall(r"[\d,]+", line)
         for line in stdout.decode().splitlines()
         if line.startswith("│")
     ]
-    rows, valid, invalid, null, _rate = (int(n.replace(",", "")) for n in numbers[-1])
+    counts = [int(n.replace(",", "")) for n in numbers[-1]]
+    if len(counts) == 6:  # an inscrição estadual's summary counts its exempt rows apart
+        rows, valid, invalid, exempt, null, _rate = counts
+        return {"rows": rows, "valid": valid, "invalid": invalid, "exempt": exempt, "null": null}
+    rows, valid, invalid, null, _rate = counts
     return {"rows": rows, "valid": valid, "invalid": invalid, "null": null}
 
 
@@ -851,7 +855,8 @@ def test_extra_documents_generate_check_and_format(tmp_path, document):
     source = write(tmp_path / "in.jsonl", rows)
     done = run("check", document, source, "-c", "doc", *uf)
     assert done.returncode == 0, done.stderr
-    assert summary(done.stdout) == {"rows": 22, "valid": 20, "invalid": 1, "null": 1}
+    apart = {"exempt": 0} if document == "ie" else {}
+    assert summary(done.stdout) == {"rows": 22, "valid": 20, "invalid": 1, **apart, "null": 1}
     out = tmp_path / "out.csv"
     done = run("format", document, source, "-c", "doc", "-o", out, *uf)
     assert done.returncode == 0, done.stderr
