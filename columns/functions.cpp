@@ -488,16 +488,17 @@ constexpr auto EXTRA_FUNCTIONS = rows(
                  "    an invalid one.",
                  Kernel(reading<placa::to_mercosul, 7>)},
         Function{"telefone_kind", "telefone", NONE, OutKind::Text,
-                 "\"movel\" or \"fixo\" for each valid telefone, as quiva_extra.telefone_kind; null\n"
-                 "    for an invalid one.",
-                 Kernel(reading<telefone::kind, 5>)},
+                 "The kind of each valid telefone (\"movel\", \"fixo\", or \"gratuito\",\n"
+                 "    \"compartilhado\", \"doacao\" or \"valor_adicionado\" for a non-geographic one), as\n"
+                 "    quiva_extra.telefone_kind; null for an invalid one.",
+                 Kernel(reading<telefone::kind, 16>)},
         Function{"telefone_state", "telefone", NONE, OutKind::Text,
                  "The abbreviation of the state of each valid telefone's DDD, as\n"
-                 "    quiva_extra.telefone_state; null for an invalid one.",
+                 "    quiva_extra.telefone_state; null for an invalid or a non-geographic one.",
                  Kernel(reading<telefone::state, 2>)},
         Function{"telefone_e164", "telefone", NONE, OutKind::Text,
                  "Each valid telefone in E.164 (+55 and its national digits), as\n"
-                 "    quiva_extra.telefone_e164; null for an invalid one.",
+                 "    quiva_extra.telefone_e164; null for an invalid or a non-geographic one.",
                  Kernel(reading<telefone::e164, 14>)},
         Function{"boleto_to_barcode", "boleto", NONE, OutKind::Text,
                  "The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null\n"

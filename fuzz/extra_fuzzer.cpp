@@ -114,14 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(!placa_valid);
   }
   const bool telefone_valid = quiva::telefone::is_valid(text);
-  FUZZ_REQUIRE(quiva::telefone::kind(text).has_value() == telefone_valid);
-  FUZZ_REQUIRE(quiva::telefone::state(text).has_value() == telefone_valid);
+  const auto telefone_kind = quiva::telefone::kind(text);
+  FUZZ_REQUIRE(telefone_kind.has_value() == telefone_valid);
+  // Only a geographic number has a DDD, so a state and an E.164 form.
+  const bool geographic = telefone_kind && quiva::telefone::is_geographic(*telefone_kind);
+  FUZZ_REQUIRE(quiva::telefone::state(text).has_value() == geographic);
   if (const auto e164 = quiva::telefone::e164(text)) {
     const auto parsed = quiva::telefone::parse(*e164);
-    FUZZ_REQUIRE(telefone_valid && parsed.ok());
+    FUZZ_REQUIRE(geographic && parsed.ok());
     FUZZ_REQUIRE(quiva::telefone::format(text) == parsed.value().formatted());
   } else {
-    FUZZ_REQUIRE(!telefone_valid);
+    FUZZ_REQUIRE(!geographic);
   }
   std::array<char, 15> written{};
   const std::size_t length = quiva::telefone::format_into(text, std::span<char, 15>(written));

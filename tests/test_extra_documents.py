@@ -9,16 +9,23 @@ import quiva_extra as qx
 
 # (document, text, the strict message or None when valid); one row per message, in the
 # order the strict reading checks them, and the written and bare forms of a valid value.
+TELEFONE_LENGTH = "Telefone must contain 10 or 11 digits with the DDD, or be a non-geographic number"
+TELEFONE_FORMAT = ("Telefone format must be (##) #####-####, (##) ####-####, 0#00 ### ####, ####-####, "
+                   "+55 and 10 or 11 digits, or the digits alone")
+
 STRICT_ROWS = [
     ("pis", "123.45678.91-9", None),
     ("pis", "12345678919", None),
     ("pis", "1234567891", "PIS must contain exactly 11 digits"),
     ("pis", "123.456.789-19", "PIS format must be ###.#####.##-# or 11 digits"),
+    ("pis", " 120.56412.54-5 ", "PIS format must be ###.#####.##-# or 11 digits"),  # spaces around it
     ("pis", "1234567891a", "PIS contains invalid characters"),
     ("pis", "00000000000", "PIS with all equal digits is invalid"),
     ("pis", "12345678910", "PIS check digit is invalid"),
     ("cnh", "68282330246", None),
-    ("cnh", "682823302-46", "CNH must contain exactly 11 digits"),
+    ("cnh", "6828233024", "CNH must contain exactly 11 digits"),
+    ("cnh", "682823302-46", "CNH format must be its 11 digits without separators"),
+    ("cnh", "123.456.789-00", "CNH format must be its 11 digits without separators"),
     ("cnh", "6828233024a", "CNH contains invalid characters"),
     ("cnh", "11111111111", "CNH with all equal digits is invalid"),
     ("cnh", "87210639900", "CNH check digits are invalid"),
@@ -61,13 +68,20 @@ STRICT_ROWS = [
     ("placa", "ABC12D3", "Placa format must be AAA9999, AAA-9999, AAA9A99 or AAA-9A99"),
     ("telefone", "(11) 91234-5678", None),
     ("telefone", "+551131234567", None),
-    ("telefone", "113123456", "Telefone must contain 10 or 11 digits with the DDD"),
+    ("telefone", "0800 123 4567", None),
+    ("telefone", "08001234567", None),
+    ("telefone", "4004-0001", None),
+    ("telefone", "113123456", TELEFONE_LENGTH),
+    ("telefone", "3123-4567", TELEFONE_LENGTH),          # a local number without its DDD
     ("telefone", "1191234567a", "Telefone contains invalid characters"),
-    ("telefone", "11 91234-5678",
-     "Telefone format must be (##) #####-####, (##) ####-####, +55 and 10 or 11 digits, or 10 or 11 digits"),
+    ("telefone", "11 91234-5678", TELEFONE_FORMAT),
+    # The right digits in another layout: the layout is at fault, not the count.
+    ("telefone", "+55 11 91234-5678", TELEFONE_FORMAT),
+    ("telefone", "0800-123-4567", TELEFONE_FORMAT),
     ("telefone", "10912345678", "Telefone DDD is not in use"),
     ("telefone", "1181234567",
      "Telefone number must be 9 digits starting with 9 or 8 digits starting with 2 to 5"),
+    ("telefone", "0700 123 4567", "Telefone non-geographic code is not in use"),
     ("processo", "0058967-77.2016.8.19.0000", None),
     ("processo", "00589677720168190000", None),
     ("processo", "58967-77.2016.8.19.0000", "Processo must contain exactly 20 digits"),
@@ -225,7 +239,20 @@ def test_placa_kind_and_to_mercosul(text, kind, mercosul):
     ("0 21 91234-5678", "movel", quiva.State.RJ, "+5521912345678"),
     ("(20) 91234-5678", None, None, None),   # DDD 20 is not in use
     ("(11) 8123-4567", None, None, None),    # an eight-digit mobile
-], ids=["mobile-SP", "landline-DF", "e164-RJ", "trunk-prefix", "unused-DDD", "eight-digit-mobile"])
+    # ANATEL's non-geographic numbers: no DDD, so no state; for calls inside Brazil only,
+    # so no E.164 form.
+    ("0800 123 4567", "gratuito", None, None),
+    ("0300-123-4567", "compartilhado", None, None),
+    ("0303 123 4567", "compartilhado", None, None),
+    ("0500 123 4567", "doacao", None, None),
+    ("09001234567", "valor_adicionado", None, None),
+    ("4004-0001", "compartilhado", None, None),
+    ("3003 1234", "compartilhado", None, None),
+    ("4020-1234", "compartilhado", None, None),
+    ("0700 123 4567", None, None, None),     # no such code
+    ("+55 0800 123 4567", None, None, None),
+], ids=["mobile-SP", "landline-DF", "e164-RJ", "trunk-prefix", "unused-DDD", "eight-digit-mobile",
+        "0800", "0300", "0303", "0500", "0900", "4004", "3003", "4020", "unused-code", "0800-after-55"])
 def test_telefone_kind_state_and_e164(text, kind, state, e164):
     assert qx.telefone_kind(text) == kind
     assert qx.telefone_state(text) is state

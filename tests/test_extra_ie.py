@@ -20,6 +20,7 @@ FORMAT = "IE format does not match a mask of this UF"
 CHARACTERS = "IE contains invalid characters"
 PREFIX = "IE prefix is not one this UF issues"
 CHECK = "IE check digits are invalid"
+EXEMPT = "IE is ISENTO (exempt)"
 
 # (uf, text, the strict message or None), one per message, and both written forms.
 STRICT_ROWS = [
@@ -27,7 +28,17 @@ STRICT_ROWS = [
     ("SP", "110042490114", None),
     ("SP", "P-01100424.3/002", None),
     ("SP", "P011004243002", None),
-    ("SP", "ISENTO", LENGTH),
+    ("SP", "ISENTO", EXEMPT),
+    ("SP", "1100424901", LENGTH),
+    # The right digits in the punctuation of another state, or another state's mask:
+    # the layout is at fault, not the length.
+    ("PB", "16.130.630-6", FORMAT),
+    ("AL", "24.000.004-8", FORMAT),
+    ("MA", "12.000.038-5", FORMAT),
+    ("PI", "19.301.656-7", FORMAT),
+    ("PR", "90258216-93", FORMAT),
+    ("SP", "062.307.904/0081", FORMAT),
+    ("SP", "86.663.46-5", FORMAT),
     ("SP", "110.042.490-114", FORMAT),
     ("SP", "11004249011x", CHARACTERS),
     ("SP", "110042490115", CHECK),
@@ -54,11 +65,22 @@ def test_strict_messages(uf, text, message):
 
 
 @pytest.mark.parametrize("state", quiva.all_states(), ids=repr)
-def test_isento_is_not_valid(state):
-    assert qx.ie_is_valid("ISENTO", state) is False
-    assert qx.ie_format("ISENTO", state) is None
-    with pytest.raises(ValueError, match=LENGTH):
-        qx.ie_is_valid_strict("ISENTO", state)
+@pytest.mark.parametrize("word", ["ISENTO", "isento", "Isento", "I S E N T O", " isento ", "ISENT\u00d3",
+                                  "ise\u0301nto"],
+                         ids=["upper", "lower", "title", "spaced", "padded", "accented", "combining"])
+def test_isento_is_not_valid_but_its_own_reason(state, word):
+    assert qx.ie_is_valid(word, state) is False
+    assert qx.ie_format(word, state) is None
+    with pytest.raises(ValueError) as raised:
+        qx.ie_is_valid_strict(word, state)
+    assert raised.value.args == (EXEMPT,)
+
+
+@pytest.mark.parametrize("word", ["ISENTA", "ISENTOS", "NAO ISENTO", "I-SENTO", ""])
+def test_other_words_are_not_isento(word):
+    with pytest.raises(ValueError) as raised:
+        qx.ie_is_valid_strict(word, "SP")
+    assert raised.value.args != (EXEMPT,)
 
 
 @pytest.mark.parametrize(

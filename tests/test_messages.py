@@ -1,5 +1,7 @@
 """The message table: both languages for every key, quiva's texts in it, and
 quiva_pydantic's messages in Brazilian Portuguese."""
+import re
+from collections import Counter
 from typing import Annotated
 
 import pytest
@@ -17,19 +19,42 @@ def test_every_key_has_both_languages():
     assert len({message.pt_br for message in MESSAGES.values()}) == len(MESSAGES)
 
 
+def numbers_of(text):
+    """The digit sequences a text carries (limits, lengths, codes), in any order."""
+    return Counter(re.findall(r"[0-9]+", text))
+
+
+def test_both_languages_carry_the_same_numbers():
+    drifted = {key: (message.en, message.pt_br) for key, message in MESSAGES.items()
+               if numbers_of(message.en) != numbers_of(message.pt_br)}
+    assert drifted == {}
+
+
+@pytest.mark.parametrize("en, pt_br, same", [
+    ("BR Code merchant city must have 1 to 15 characters",
+     "A cidade do recebedor do BR Code deve ter de 1 a 25 caracteres", False),
+    ("must be 1 to 7 or 9", "deve ser de 1 a 7", False),
+    ("Telefone format must be +55 and 10 or 11 digits", "O telefone deve ser +55 e 10 ou 11 dígitos", True),
+    ("from 2 to 5, 9 first", "9 primeiro, de 2 a 5", True),
+], ids=["changed-limit", "dropped-number", "same", "reordered"])
+def test_the_numbers_check_can_fail(en, pt_br, same):
+    assert (numbers_of(en) == numbers_of(pt_br)) is same
+
+
 # Texts each strict check refuses, for as many reasons as a short list reaches.
 REFUSED = {
     quiva.cpf_is_valid_strict: ["1", "123.456.789-0a", "12345678-909", "11111111111", "12345678900"],
     quiva.cnpj_is_valid_strict: ["1", "12.ABC.345/01DE-3!", "12ABC345/01DE-35X", "00000000000000", "12ABC34501DE00"],
     quiva.cep_is_valid_strict: ["1", "0131010x", "013101-00"],
     quiva_extra.pis_is_valid_strict: ["1", "1234567890x", "11111111111"],
-    quiva_extra.cnh_is_valid_strict: ["1", "1234567890x", "11111111111", "62505255861"],
+    quiva_extra.cnh_is_valid_strict: ["1", "1234567890x", "123.456.789-00", "11111111111", "62505255861"],
     quiva_extra.titulo_is_valid_strict: ["1", "12345678901x", "000000002900"],
     quiva_extra.renavam_is_valid_strict: ["1", "1234567890x", "11111111111"],
     quiva_extra.cns_is_valid_strict: ["1", "30000000000000x", "300000000000000"],
     quiva_extra.certidao_is_valid_strict: ["1", "1" * 31 + "x", "1" * 32],
     quiva_extra.placa_is_valid_strict: ["1", "AB12345", "ABC!234"],
-    quiva_extra.telefone_is_valid_strict: ["1", "1098765432x", "10987654321", "11123456789"],
+    quiva_extra.telefone_is_valid_strict: ["1", "1098765432x", "+55 11 91234-5678", "10987654321", "11123456789",
+                                           "0700 123 4567"],
     quiva_extra.processo_is_valid_strict: ["1", "1" * 19 + "x", "1" * 20],
     quiva_extra.chave_is_valid_strict: ["1", "3" * 43 + "!", "3" * 40 + " 3333", "00" + "1" * 42, "35" + "13" + "1" * 40,
                                         "35" + "2001" + "1" * 38, "35200111222333000181" + "99" + "1" * 22,
@@ -53,7 +78,7 @@ def test_quivas_texts_are_in_the_table(check):
             except ValueError as error:
                 assert key_of(str(error)) is not None, (raw, str(error))
     for state in quiva.all_states():
-        for raw in ("1", "1" * 9, "1" * 13, "12.345.678-9", "1234567x9", "999999999"):
+        for raw in ("1", "1" * 9, "1" * 13, "12.345.678-9", "1234567x9", "999999999", "ISENTO"):
             try:
                 quiva_extra.ie_is_valid_strict(raw, state)
             except ValueError as error:

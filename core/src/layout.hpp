@@ -29,7 +29,20 @@ template <std::size_t N>
     }
     return std::nullopt;
   }
-  if (text.size() != mask.size() || mask.size() == N) return LayoutError::Length;
+  if (text.size() != mask.size() || mask.size() == N) {
+    // The document's digits in another layout (other separators, spaces around
+    // them): the layout is at fault, not the length; beside a letter or a byte
+    // outside ASCII, the characters are.
+    std::size_t count = 0;
+    bool separators_only = true;
+    for (const char c : text) {
+      if (is_ascii_digit(c)) ++count;
+      else separators_only = separators_only && static_cast<unsigned char>(c) < 0x80 && !is_ascii_upper(c) &&
+                             !is_ascii_lower(c);
+    }
+    if (count != N) return LayoutError::Length;
+    return separators_only ? LayoutError::Format : LayoutError::Characters;
+  }
   for (std::size_t i = 0; i < mask.size(); ++i)
     if (mask[i] != '#' && text[i] != mask[i]) return LayoutError::Format;
   std::size_t at = 0;

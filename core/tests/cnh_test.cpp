@@ -22,7 +22,11 @@ TEST(CnhParse, ErrorOrder) {
       {"", CnhError::InvalidLength},
       {"6828233024", CnhError::InvalidLength},
       {"682823302460", CnhError::InvalidLength},
-      {"682823302-46", CnhError::InvalidLength},
+      {"682823302-46", CnhError::InvalidFormat},        // its 11 digits, with a separator
+      {"682.823.302-46", CnhError::InvalidFormat},
+      {" 68282330246 ", CnhError::InvalidFormat},
+      {"68282330246a", CnhError::InvalidCharacters},    // its 11 digits and a letter
+      {"682.823.302-4", CnhError::InvalidLength},
       {"682823302-4", CnhError::InvalidCharacters},
       {"6828233024a", CnhError::InvalidCharacters},
       {"682823302\xC3\xA9", CnhError::InvalidCharacters},
@@ -41,6 +45,7 @@ TEST(CnhParse, Messages) {
   const test::MessageRow<CnhError> rows[] = {
       {CnhError::InvalidLength, "CNH must contain exactly 11 digits"},
       {CnhError::InvalidCharacters, "CNH contains invalid characters"},
+      {CnhError::InvalidFormat, "CNH format must be its 11 digits without separators"},
       {CnhError::RepeatedDigits, "CNH with all equal digits is invalid"},
       {CnhError::InvalidCheckDigits, "CNH check digits are invalid"},
   };

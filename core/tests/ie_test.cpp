@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "document_rows.hpp"
 #include "quiva/rand.hpp"
 
 namespace quiva::ie {
@@ -113,8 +114,20 @@ TEST(IeStrict, ErrorOrder) {
   };
   const Row rows[] = {
       {State::SP, "", IeError::InvalidLength},
-      {State::SP, "ISENTO", IeError::InvalidLength},
+      {State::SP, "ISENTO", IeError::Exempt},
       {State::SP, "11004249011", IeError::InvalidLength},
+      // The right digits, or another state's mask, in a layout that is not the state's:
+      // the layout is at fault, not the length.
+      {State::PB, "16.130.630-6", IeError::InvalidFormat},
+      {State::AL, "24.000.004-8", IeError::InvalidFormat},
+      {State::MA, "12.000.038-5", IeError::InvalidFormat},
+      {State::PI, "19.301.656-7", IeError::InvalidFormat},
+      {State::PR, "90258216-93", IeError::InvalidFormat},
+      {State::SP, "062.307.904/0081", IeError::InvalidFormat},        // MG's mask
+      {State::SP, "86.663.46-5", IeError::InvalidFormat},             // RJ's mask
+      {State::SP, " 110042490114 ", IeError::InvalidFormat},          // spaces around it
+      {State::PB, "161306306", std::nullopt},
+      {State::PB, "16130630-6", std::nullopt},
       {State::SP, "110.042.490-114", IeError::InvalidFormat},
       {State::SP, "11004249011a", IeError::InvalidCharacters},
       {State::SP, "110.042.490.11\xC3", IeError::InvalidCharacters},     // 15 bytes: the mask's length
@@ -158,16 +171,43 @@ TEST(IeStrict, Messages) {
   EXPECT_EQ(message(IeError::InvalidCharacters), "IE contains invalid characters");
   EXPECT_EQ(message(IeError::InvalidPrefix), "IE prefix is not one this UF issues");
   EXPECT_EQ(message(IeError::InvalidCheckDigits), "IE check digits are invalid");
+  EXPECT_EQ(message(IeError::Exempt), "IE is ISENTO (exempt)");
 }
 
-// The word written for exempt buyers is no number of any state.
+// The word written for exempt buyers is no number of any state, but its own fault in
+// every state: in any case, with accents (precomposed or combining) and spaces.
 TEST(IeValid, IsentoIsNoNumber) {
+  const test::Row<bool> rows[] = {
+      {"ISENTO", true},
+      {"isento", true},
+      {"Isento", true},
+      {"I S E N T O", true},
+      {" isento\t", true},
+      {"ISENTO\xC2\xA0", true},                   // a no-break space after it
+      {"\xC3\x8DSENTO", true},                    // Í
+      {"is\xC3\xAAnto", true},                    // ê
+      {"ise\xC3\xB1to", true},                    // ñ
+      {"isent\xC3\xB3", true},                    // ó
+      {"ise\xCC\x81nto", true},                   // a combining acute on the e
+      {"\xCC\x81isento", false},                  // a combining mark needs a letter before it
+      {"ie\xCC\x81", false},
+      {"ISENTA", false},
+      {"ISENTOS", false},
+      {"ISENT", false},
+      {"ISENTO 123", false},
+      {"I-SENTO", false},
+      {"", false},
+      {"\xC3", false},
+      {"isent\xC3", false},
+  };
+  test::expect_each(rows, is_exempt);
   for (const State uf : State::ALL) {
     SCOPED_TRACE(uf.abbreviation());
-    EXPECT_FALSE(is_valid("ISENTO", uf));
-    EXPECT_FALSE(is_valid("isento", uf));
-    EXPECT_EQ(is_valid_strict("ISENTO", uf), IeError::InvalidLength);
-    EXPECT_EQ(format("ISENTO", uf), std::nullopt);
+    for (const std::string_view text : {"ISENTO", "isento", "I S E N T O", "Is\xC3\xAAnto"}) {
+      EXPECT_FALSE(is_valid(text, uf));
+      EXPECT_EQ(is_valid_strict(text, uf), IeError::Exempt);
+      EXPECT_EQ(format(text, uf), std::nullopt);
+    }
   }
 }
 
@@ -176,11 +216,14 @@ TEST(IeValid, IsentoIsNoNumber) {
 TEST(IeValid, RangeRules) {
   const Example rows[] = {
       {State::AP, "030000012"},  // first range: p = 5
+      {State::AP, "030170007"},  // the first range's last number, still p = 5
       {State::AP, "030170011"},  // second range: p = 9
+      {State::AP, "030190225"},  // the second range's last number, still p = 9
       {State::AP, "030170071"},  // second range, where 11 - r is 11: d = 1
       {State::AP, "030190231"},  // third range: p = 0
       {State::GO, "101031050"},  // a remainder of 1 gives 0,
       {State::GO, "101031051"},  // and in 10103105-10119997 also 1, by GO's earlier rule
+      {State::GO, "101199971"},  // to the range's last number
       {State::GO, "110944020"},  // 11094402 may end in 0
       {State::GO, "110944021"},  // or in 1
       {State::GO, "101200030"},  // outside them, 0 only
@@ -190,6 +233,9 @@ TEST(IeValid, RangeRules) {
     EXPECT_EQ(is_valid_strict(row.text, row.uf), std::nullopt);
   }
   EXPECT_EQ(is_valid_strict("030170070", State::AP), IeError::InvalidCheckDigits);
+  // The digits the ranges' ends would have outside their ranges.
+  EXPECT_EQ(is_valid_strict("030170001", State::AP), IeError::InvalidCheckDigits);
+  EXPECT_EQ(is_valid_strict("030190223", State::AP), IeError::InvalidCheckDigits);
   EXPECT_EQ(is_valid_strict("101031052", State::GO), IeError::InvalidCheckDigits);
   EXPECT_EQ(is_valid_strict("101200031", State::GO), IeError::InvalidCheckDigits);
   EXPECT_EQ(is_valid_strict("110944022", State::GO), IeError::InvalidCheckDigits);

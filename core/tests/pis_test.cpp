@@ -23,7 +23,9 @@ TEST(PisParse, ErrorOrder) {
       {"", PisError::InvalidLength},
       {"1234567891", PisError::InvalidLength},
       {"123456789190", PisError::InvalidLength},
-      {" 12345678919", PisError::InvalidLength},
+      {" 12345678919", PisError::InvalidFormat},        // its 11 digits, a space before them
+      {" 120.56412.54-5 ", PisError::InvalidFormat},    // the mask, spaces around it
+      {"1234567891", PisError::InvalidLength},
       {"123.456.789-19", PisError::InvalidFormat},      // the CPF's mask
       {"123-45678-91.9", PisError::InvalidFormat},
       {"12345678919abc", PisError::InvalidFormat},      // 14 bytes: separators first

@@ -49,19 +49,84 @@ TEST(TelefoneParse, ErrorOrder) {
   test::expect_strict(rows, parse, is_valid_strict);
 }
 
+// ANATEL's non-geographic numbers: a 0X00 code and seven digits, and the eight-digit
+// local-rate numbers, bare or written; refused after +55, which only a DDD follows.
+TEST(TelefoneParse, NonGeographic) {
+  const test::StrictRow<TelefoneError> rows[] = {
+      {"08001234567", std::nullopt},
+      {"0800 123 4567", std::nullopt},
+      {"0300 123 4567", std::nullopt},
+      {"0303 123 4567", std::nullopt},
+      {"0304 123 4567", std::nullopt},
+      {"0500 123 4567", std::nullopt},
+      {"0900 123 4567", std::nullopt},
+      {"40040001", std::nullopt},
+      {"4004-0001", std::nullopt},
+      {"3003-1234", std::nullopt},
+      {"4003-1234", std::nullopt},
+      {"4020-1234", std::nullopt},
+      {"3000-1234", std::nullopt},
+      {"4009-1234", std::nullopt},
+      {"0700 123 4567", TelefoneError::InvalidCode},       // no such code
+      {"0810 123 4567", TelefoneError::InvalidCode},
+      {"01234567890", TelefoneError::InvalidCode},         // 11 digits from 0: a code, not a DDD
+      {"4010-1234", TelefoneError::InvalidLength},         // not a local-rate prefix: a number without its DDD
+      {"3123-4567", TelefoneError::InvalidLength},
+      {"4021-1234", TelefoneError::InvalidLength},
+      {"31234567", TelefoneError::InvalidLength},
+      {"0800-123-4567", TelefoneError::InvalidFormat},     // the 0X00 form is written with spaces
+      {"0800 1234567", TelefoneError::InvalidFormat},
+      {"1191 234 5678", TelefoneError::InvalidFormat},     // the 0X00 form holds a code
+      {"0800 123 456a", TelefoneError::InvalidCharacters},
+      {"4004-000a", TelefoneError::InvalidCharacters},
+      {"+5508001234567", TelefoneError::InvalidDdd},       // no E.164 form
+  };
+  test::expect_strict(rows, parse, is_valid_strict);
+}
+
+// The right digits in another layout are a layout fault, not a length fault.
+TEST(TelefoneParse, LayoutNotLength) {
+  const test::StrictRow<TelefoneError> rows[] = {
+      {"+55 11 91234-5678", TelefoneError::InvalidFormat},
+      {"+55 (11) 3123-4567", TelefoneError::InvalidFormat},
+      {" 11912345678 ", TelefoneError::InvalidFormat},
+      {"(11) 91234-5678 ", TelefoneError::InvalidFormat},
+      {"11.91234.5678", TelefoneError::InvalidFormat},
+      {"0800.123.4567", TelefoneError::InvalidFormat},
+      {"4004 - 0001", TelefoneError::InvalidFormat},
+      {"+55 11 91234-5678x", TelefoneError::InvalidCharacters},  // the digits, and a letter
+      {"(11) 91234-5678 x", TelefoneError::InvalidCharacters},
+      {"+55 (11) 9123-456", TelefoneError::InvalidLength},   // 11 digits after '+': none of the forms
+      {"(11) 12345", TelefoneError::InvalidLength},
+      {"119123456789", TelefoneError::InvalidLength},       // digits alone: their count is the fault
+  };
+  test::expect_strict(rows, parse, is_valid_strict);
+}
+
 TEST(TelefoneParse, Messages) {
   const test::MessageRow<TelefoneError> rows[] = {
-      {TelefoneError::InvalidLength, "Telefone must contain 10 or 11 digits with the DDD"},
+      {TelefoneError::InvalidLength,
+       "Telefone must contain 10 or 11 digits with the DDD, or be a non-geographic number"},
       {TelefoneError::InvalidCharacters, "Telefone contains invalid characters"},
       {TelefoneError::InvalidFormat,
-       "Telefone format must be (##) #####-####, (##) ####-####, +55 and 10 or 11 digits, or 10 or 11 digits"},
+       "Telefone format must be (##) #####-####, (##) ####-####, 0#00 ### ####, ####-####, "
+       "+55 and 10 or 11 digits, or the digits alone"},
       {TelefoneError::InvalidDdd, "Telefone DDD is not in use"},
       {TelefoneError::InvalidNumber,
        "Telefone number must be 9 digits starting with 9 or 8 digits starting with 2 to 5"},
+      {TelefoneError::InvalidCode, "Telefone non-geographic code is not in use"},
   };
   test::expect_messages(rows, message);
-  EXPECT_EQ(name(TelefoneKind::Movel), "movel");
-  EXPECT_EQ(name(TelefoneKind::Fixo), "fixo");
+  const test::Row<std::string_view> names[] = {
+      {"movel", "movel"}, {"fixo", "fixo"}, {"gratuito", "gratuito"}, {"compartilhado", "compartilhado"},
+      {"doacao", "doacao"}, {"valor_adicionado", "valor_adicionado"},
+  };
+  const TelefoneKind kinds[] = {TelefoneKind::Movel,         TelefoneKind::Fixo,   TelefoneKind::Gratuito,
+                                TelefoneKind::Compartilhado, TelefoneKind::Doacao, TelefoneKind::ValorAdicionado};
+  for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(name(kinds[i]), names[i].expected);
+  EXPECT_TRUE(is_geographic(TelefoneKind::Movel));
+  EXPECT_TRUE(is_geographic(TelefoneKind::Fixo));
+  EXPECT_FALSE(is_geographic(TelefoneKind::Gratuito));
 }
 
 // ANATEL's 67 area codes in use and the state of each.
@@ -108,16 +173,29 @@ TEST(TelefoneValue, Readers) {
     std::string_view input;
     std::string_view national;
     std::string_view formatted;
-    std::string_view e164;
-    std::uint8_t ddd;
+    std::optional<std::string> e164;
+    std::optional<std::uint8_t> ddd;
     TelefoneKind kind;
-    State state;
+    std::optional<State> state;
   };
   const Row rows[] = {
       {"(11) 91234-5678", "11912345678", "(11) 91234-5678", "+5511912345678", 11, TelefoneKind::Movel, State::SP},
       {"+556131234567", "6131234567", "(61) 3123-4567", "+556131234567", 61, TelefoneKind::Fixo, State::DF},
       {"5521234567", "5521234567", "(55) 2123-4567", "+555521234567", 55, TelefoneKind::Fixo, State::RS},
       {"99998765432", "99998765432", "(99) 99876-5432", "+5599998765432", 99, TelefoneKind::Movel, State::MA},
+      // Non-geographic: no DDD, no state, no E.164 form.
+      {"0800 123 4567", "08001234567", "0800 123 4567", std::nullopt, std::nullopt, TelefoneKind::Gratuito,
+       std::nullopt},
+      {"03001234567", "03001234567", "0300 123 4567", std::nullopt, std::nullopt, TelefoneKind::Compartilhado,
+       std::nullopt},
+      {"0303 123 4567", "03031234567", "0303 123 4567", std::nullopt, std::nullopt, TelefoneKind::Compartilhado,
+       std::nullopt},
+      {"0500 123 4567", "05001234567", "0500 123 4567", std::nullopt, std::nullopt, TelefoneKind::Doacao,
+       std::nullopt},
+      {"0900 123 4567", "09001234567", "0900 123 4567", std::nullopt, std::nullopt, TelefoneKind::ValorAdicionado,
+       std::nullopt},
+      {"4004-0001", "40040001", "4004-0001", std::nullopt, std::nullopt, TelefoneKind::Compartilhado, std::nullopt},
+      {"30031234", "30031234", "3003-1234", std::nullopt, std::nullopt, TelefoneKind::Compartilhado, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);
@@ -178,6 +256,39 @@ TEST(TelefoneLenient, PrefixesAndSeparators) {
   }
 }
 
+// Non-geographic numbers in the lenient reading: their digits alone, whatever the
+// separators; never after a country code or a trunk prefix.
+TEST(TelefoneLenient, NonGeographic) {
+  struct Row {
+    std::string_view input;
+    std::optional<std::string> formatted;
+  };
+  const Row rows[] = {
+      {"0800 123 4567", "0800 123 4567"},
+      {"0800-123-4567", "0800 123 4567"},
+      {"(0800) 123.4567", "0800 123 4567"},
+      {"4004 0001", "4004-0001"},
+      {"3003.1234", "3003-1234"},
+      {"4020-1234", "4020-1234"},
+      {"0700 123 4567", std::nullopt},
+      {"4010-1234", std::nullopt},
+      {"+55 0800 123 4567", std::nullopt},
+      {"55 0800 123 4567", std::nullopt},
+      {"0 0800 123 4567", std::nullopt},
+      {"0 4004 0001", std::nullopt},
+      {"+55 4004 0001", std::nullopt},
+      {"0800 12 3456", std::nullopt},         // the six-digit 0800 numbers are gone
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    EXPECT_EQ(is_valid(row.input), row.formatted.has_value());
+    EXPECT_EQ(format(row.input), row.formatted);
+    EXPECT_EQ(e164(row.input), std::nullopt);
+    EXPECT_EQ(state(row.input), std::nullopt);
+    EXPECT_EQ(kind(row.input).has_value(), row.formatted.has_value());
+  }
+}
+
 TEST(TelefoneLenient, KindStateAndFormat) {
   struct Row {
     std::string_view input;
@@ -190,6 +301,8 @@ TEST(TelefoneLenient, KindStateAndFormat) {
       {"0 61 3123-4567", TelefoneKind::Fixo, State::DF, "(61) 3123-4567"},
       {"68 5123 4567", TelefoneKind::Fixo, State::AC, "(68) 5123-4567"},
       {"96 9 9123 4567", TelefoneKind::Movel, State::AP, "(96) 99123-4567"},
+      {"0800-123-4567", TelefoneKind::Gratuito, std::nullopt, "0800 123 4567"},
+      {"4004 0001", TelefoneKind::Compartilhado, std::nullopt, "4004-0001"},
       {"61 6123-4567", std::nullopt, std::nullopt, std::nullopt},
       {"20 91234-5678", std::nullopt, std::nullopt, std::nullopt},
       {"", std::nullopt, std::nullopt, std::nullopt},
@@ -225,7 +338,7 @@ TEST(TelefoneGenerate, FixedSeedIsReproducibleAndSpread) {
   std::array<int, 2> by_kind{};
   std::array<int, 10> landline_first{};
   test::expect_reproducible_draws(7, 13400, generate_from, parse, [&](const Telefone& t) {
-    ++by_ddd[t.ddd()];
+    ++by_ddd[*t.ddd()];
     ++by_kind[static_cast<std::size_t>(t.kind())];
     if (t.kind() == TelefoneKind::Fixo) ++landline_first[static_cast<std::size_t>(t.as_str()[2] - '0')];
   });
@@ -237,13 +350,20 @@ TEST(TelefoneGenerate, FixedSeedIsReproducibleAndSpread) {
 
 TEST(TelefoneGenerate, ForKindKeepsItsKind) {
   RandomSource source = RandomSource::from_seed(11);
-  for (const TelefoneKind k : {TelefoneKind::Movel, TelefoneKind::Fixo}) {
+  for (const TelefoneKind k : {TelefoneKind::Movel, TelefoneKind::Fixo, TelefoneKind::Gratuito,
+                                TelefoneKind::Compartilhado, TelefoneKind::Doacao, TelefoneKind::ValorAdicionado}) {
     for (int i = 0; i < 200; ++i) {
       const Telefone t = generate_for_kind_from(source, k);
       SCOPED_TRACE(std::string(t.as_str()));
       EXPECT_EQ(t.kind(), k);
       EXPECT_TRUE(is_valid(t.formatted()));
-      EXPECT_TRUE(is_valid(t.e164()));
+      EXPECT_FALSE(is_valid_strict(t.formatted()).has_value());
+      EXPECT_FALSE(is_valid_strict(t.as_str()).has_value());
+      EXPECT_EQ(kind(t.as_str()), k);
+      EXPECT_EQ(t.e164().has_value(), is_geographic(k));
+      if (const auto international = t.e164()) {
+        EXPECT_TRUE(is_valid(*international));
+      }
     }
   }
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(is_valid(generate_string()));

@@ -57,11 +57,11 @@ PyMethodDef FUNCTIONS[] = {
     function<IS_VALID, &is_valid>(
         "ie_is_valid(ie, uf)\n--\n\nLenient inscrição estadual validation under the rule of `uf` (a `quiva.State` "
         "or its abbreviation, in any case): keeps the digits (and, for SP, a rural producer's P) and checks "
-        "the form of the state with that many digits. \"ISENTO\" is not a number."),
+        "the form of the state with that many digits. \"ISENTO\", which exempt buyers write, is not a number."),
     function<IS_VALID_STRICT, &is_valid_strict>(
         "ie_is_valid_strict(ie, uf)\n--\n\nStrict inscrição estadual validation: the bare digits or the full mask "
-        "of one of the state's forms.\nRaises `ValueError` naming the first fault: length, format, characters, "
-        "prefix, check digits."),
+        "of one of the state's forms.\nRaises `ValueError` naming the first fault: the word ISENTO (in any case, "
+        "with accents or spaces: `IE is ISENTO (exempt)`), length, format, characters, prefix, check digits."),
     function<FORMAT, &format>(
         "ie_format(ie, uf)\n--\n\nFormat an inscrição estadual in the state's mask for its number of digits.\n"
         "Returns `None` if no form of the state has that many digits."),

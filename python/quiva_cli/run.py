@@ -18,12 +18,13 @@ from rich.progress import (
 
 import quiva
 import quiva_columns
+import quiva_extra
 from quiva_cli.files import CsvOptions, Dialect, Sink, Source, _quoted_fields, format_of, refuse_overwriting
 from quiva_cli.params import DOCUMENTS, Document, Problem
 from quiva_columns._table import BY_NAME, ColumnFunction
 from quiva_cli.report import Report
 from quiva_cli.texts import language, listed, say
-from quiva_messages import translate
+from quiva_messages import key_of, translate
 
 GENERATE_BATCH = 1 << 20
 
@@ -121,6 +122,34 @@ def _batches(source: Source, what: str) -> Iterator[pa.RecordBatch]:
             progress.update(task, completed=done)
 
 
+# The documents whose refused rows may hold a word the issuing body's users write in the
+# number's place, counted apart from the invalid ones: an inscrição estadual's ISENTO.
+COUNTED_APART = {"ie": "exempt"}
+
+
+def _is_exempt_word(text: str) -> bool:
+    """Whether a text is the word ISENTO, by the core's own reading: its strict check
+    names that fault before reading any state's forms, so any state asks it."""
+    try:
+        quiva_extra.ie_is_valid_strict(text, "SP")
+    except ValueError as error:
+        return key_of(str(error)) == "ie.exempt"
+    return False
+
+
+def _exempt(values: pa.Array, result: pa.Array) -> pa.Array:
+    """Which rows were refused because they hold the word ISENTO. Only the refused texts
+    without a digit can be it, and each of them is asked once."""
+    if pa.types.is_dictionary(values.type):
+        values = values.cast(values.type.value_type)
+    if values.type not in (pa.string(), pa.large_string()):
+        values = values.cast(pa.large_string())
+    refused = pc.and_(pc.is_valid(values), pc.invert(pc.fill_null(result, True)))
+    candidates = pc.fill_null(pc.and_(refused, pc.invert(pc.match_substring_regex(values, "[0-9]"))), False)
+    words = [word for word in pc.unique(values.filter(candidates)).to_pylist() if _is_exempt_word(word)]
+    return pc.and_(candidates, pc.is_in(values, value_set=pa.array(words, values.type)))
+
+
 def _finish(report: Report, as_json: bool, started: float, sinks: List[Optional[Sink]]) -> int:
     report.seconds = time.perf_counter() - started
     text = report.render(as_json)
@@ -169,21 +198,31 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
     sink = invalid_out.sink(source.schema, source, source.header_bytes if spliced else None) if invalid_out else None
     report = Report(title, file, invalid_out.path if invalid_out else None)
     report.header = source.dialect.header if source.dialect is not None else None
-    report.add(rows=0, valid=0, invalid=0, null=0)
+    apart = COUNTED_APART.get(document.name)
+    # The counts in the order they are shown: a word counted apart after the invalid rows.
+    report.add(rows=0, valid=0, invalid=0, **({apart: 0} if apart else {}), null=0)
     if fail_on_invalid:
         report.fail_on = "invalid"
     started = time.perf_counter()
     try:
         for batch in _batches(source, say("checking", document=document.name)):
-            result = call(no_value(batch.column(column)), batch)
+            values = no_value(batch.column(column))
+            result = call(values, batch)
             valid = pc.sum(result).as_py() or 0
-            report.add(rows=len(result), valid=valid, invalid=len(result) - valid - result.null_count,
-                       null=result.null_count)
-            if sink is not None and valid + result.null_count < len(result):
+            refused = pc.invert(result)
+            counted_apart = 0
+            if apart is not None:
+                exempt = _exempt(values, result)
+                counted_apart = pc.sum(exempt).as_py() or 0
+                refused = pc.and_(refused, pc.invert(exempt))
+                report.add(**{apart: counted_apart})
+            report.add(rows=len(result), valid=valid,
+                       invalid=len(result) - valid - result.null_count - counted_apart, null=result.null_count)
+            if sink is not None and valid + result.null_count + counted_apart < len(result):
                 if spliced and source.rows is not None:
-                    sink.write_csv(source.rows.select(pc.invert(result)))
+                    sink.write_csv(source.rows.select(refused))
                 else:
-                    sink.write(batch.filter(pc.invert(result)))
+                    sink.write(batch.filter(refused))
         return _finish(report, as_json, started, [sink])
     except BaseException:
         _abort([sink])

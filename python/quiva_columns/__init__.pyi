@@ -516,20 +516,21 @@ def placa_to_mercosul(placas: Any, *, threads: int = ...) -> Any:
 def telefone_kind(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
 def telefone_kind(telefones: Any, *, threads: int = ...) -> Any:
-    """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
-        for an invalid one."""
+    """The kind of each valid telefone ("movel", "fixo", or "gratuito",
+        "compartilhado", "doacao" or "valor_adicionado" for a non-geographic one), as
+        quiva_extra.telefone_kind; null for an invalid one."""
 @overload
 def telefone_state(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
 def telefone_state(telefones: Any, *, threads: int = ...) -> Any:
     """The abbreviation of the state of each valid telefone's DDD, as
-        quiva_extra.telefone_state; null for an invalid one."""
+        quiva_extra.telefone_state; null for an invalid or a non-geographic one."""
 @overload
 def telefone_e164(telefones: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload
 def telefone_e164(telefones: Any, *, threads: int = ...) -> Any:
     """Each valid telefone in E.164 (+55 and its national digits), as
-        quiva_extra.telefone_e164; null for an invalid one."""
+        quiva_extra.telefone_e164; null for an invalid or a non-geographic one."""
 @overload
 def boleto_to_barcode(boletos: _Texts, *, threads: int = ...) -> List[Optional[str]]: ...
 @overload

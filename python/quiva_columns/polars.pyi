@@ -188,14 +188,15 @@ class QuivaExprNamespace:
         """The Mercosul form of each valid placa, as quiva_extra.placa_to_mercosul; null for
             an invalid one."""
     def telefone_kind(self, *, threads: int = ...) -> polars.Expr:
-        """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
-            for an invalid one."""
+        """The kind of each valid telefone ("movel", "fixo", or "gratuito",
+            "compartilhado", "doacao" or "valor_adicionado" for a non-geographic one), as
+            quiva_extra.telefone_kind; null for an invalid one."""
     def telefone_state(self, *, threads: int = ...) -> polars.Expr:
         """The abbreviation of the state of each valid telefone's DDD, as
-            quiva_extra.telefone_state; null for an invalid one."""
+            quiva_extra.telefone_state; null for an invalid or a non-geographic one."""
     def telefone_e164(self, *, threads: int = ...) -> polars.Expr:
         """Each valid telefone in E.164 (+55 and its national digits), as
-            quiva_extra.telefone_e164; null for an invalid one."""
+            quiva_extra.telefone_e164; null for an invalid or a non-geographic one."""
     def boleto_to_barcode(self, *, threads: int = ...) -> polars.Expr:
         """The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null
             for an invalid one."""
@@ -392,14 +393,15 @@ class QuivaSeriesNamespace:
         """The Mercosul form of each valid placa, as quiva_extra.placa_to_mercosul; null for
             an invalid one."""
     def telefone_kind(self, *, threads: int = ...) -> polars.Series:
-        """"movel" or "fixo" for each valid telefone, as quiva_extra.telefone_kind; null
-            for an invalid one."""
+        """The kind of each valid telefone ("movel", "fixo", or "gratuito",
+            "compartilhado", "doacao" or "valor_adicionado" for a non-geographic one), as
+            quiva_extra.telefone_kind; null for an invalid one."""
     def telefone_state(self, *, threads: int = ...) -> polars.Series:
         """The abbreviation of the state of each valid telefone's DDD, as
-            quiva_extra.telefone_state; null for an invalid one."""
+            quiva_extra.telefone_state; null for an invalid or a non-geographic one."""
     def telefone_e164(self, *, threads: int = ...) -> polars.Series:
         """Each valid telefone in E.164 (+55 and its national digits), as
-            quiva_extra.telefone_e164; null for an invalid one."""
+            quiva_extra.telefone_e164; null for an invalid or a non-geographic one."""
     def boleto_to_barcode(self, *, threads: int = ...) -> polars.Series:
         """The 44-digit barcode of each valid boleto, as quiva_extra.boleto_to_barcode; null
             for an invalid one."""

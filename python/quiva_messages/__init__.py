@@ -37,6 +37,7 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
     "valid": ("valid", "válidos"),
     "invalid": ("invalid", "inválidos"),
     "null": ("null", "nulos"),
+    "exempt": ("exempt", "isentos"),
     "matched": ("matched", "encontrados"),
     "unmatched": ("unmatched", "não encontrados"),
     "rate": ("rows/s", "linhas/s"),
@@ -207,6 +208,8 @@ MESSAGES: Mapping[str, Message] = dict([
                    "A CNH deve conter exatamente 11 dígitos"),
         "characters": ("CNH contains invalid characters",
                        "A CNH contém caracteres inválidos"),
+        "format": ("CNH format must be its 11 digits without separators",
+                   "A CNH deve ser escrita com os seus 11 dígitos, sem separadores"),
         "repeated": ("CNH with all equal digits is invalid",
                      "CNH com todos os dígitos iguais é inválida"),
         "check_digits": ("CNH check digits are invalid",
@@ -273,18 +276,20 @@ MESSAGES: Mapping[str, Message] = dict([
                        "A placa contém caracteres inválidos"),
     }),
     *_document("telefone", {
-        "length": ("Telefone must contain 10 or 11 digits with the DDD",
-                   "O telefone deve conter 10 ou 11 dígitos com o DDD"),
-        "format": ("Telefone format must be (##) #####-####, (##) ####-####, +55 and 10 or 11 digits, "
-                   "or 10 or 11 digits",
-                   "O telefone deve estar no formato (##) #####-####, (##) ####-####, +55 e 10 ou 11 "
-                   "dígitos, ou ter 10 ou 11 dígitos"),
+        "length": ("Telefone must contain 10 or 11 digits with the DDD, or be a non-geographic number",
+                   "O telefone deve conter 10 ou 11 dígitos com o DDD, ou ser um número não geográfico"),
+        "format": ("Telefone format must be (##) #####-####, (##) ####-####, 0#00 ### ####, ####-####, "
+                   "+55 and 10 or 11 digits, or the digits alone",
+                   "O telefone deve estar no formato (##) #####-####, (##) ####-####, 0#00 ### ####, "
+                   "####-####, +55 e 10 ou 11 dígitos, ou ter apenas os dígitos"),
         "characters": ("Telefone contains invalid characters",
                        "O telefone contém caracteres inválidos"),
         "ddd": ("Telefone DDD is not in use",
                 "O DDD do telefone não está em uso"),
         "number": ("Telefone number must be 9 digits starting with 9 or 8 digits starting with 2 to 5",
                    "O número do telefone deve ter 9 dígitos começando com 9 ou 8 dígitos começando com 2 a 5"),
+        "code": ("Telefone non-geographic code is not in use",
+                 "O código não geográfico do telefone não está em uso"),
     }),
     *_document("processo", {
         "length": ("Processo must contain exactly 20 digits",
@@ -371,6 +376,8 @@ MESSAGES: Mapping[str, Message] = dict([
                          "Os dígitos verificadores da inscrição estadual são inválidos"),
         "uf": ("IE needs the UF that issued it",
                "A inscrição estadual precisa da UF que a emitiu"),
+        "exempt": ("IE is ISENTO (exempt)",
+                   "A inscrição estadual é ISENTO (contribuinte isento)"),
     }),
     *_document("brcode", {
         "structure": ("BR Code is not a sequence of ID, length and value elements",

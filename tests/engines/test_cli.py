@@ -63,13 +63,17 @@ def run_process(*args, stdin=None):
 
 
 def summary(stdout: bytes) -> dict:
-    """The counts of the summary table: rows, valid, invalid, null."""
+    """The counts of the summary table: rows, valid, invalid, (exempt,) null."""
     numbers = [
         re.findall(r"[\d,]+", line)
         for line in stdout.decode().splitlines()
         if line.startswith("│")
     ]
-    rows, valid, invalid, null, _rate = (int(n.replace(",", "")) for n in numbers[-1])
+    counts = [int(n.replace(",", "")) for n in numbers[-1]]
+    if len(counts) == 6:  # an inscrição estadual's summary counts its exempt rows apart
+        rows, valid, invalid, exempt, null, _rate = counts
+        return {"rows": rows, "valid": valid, "invalid": invalid, "exempt": exempt, "null": null}
+    rows, valid, invalid, null, _rate = counts
     return {"rows": rows, "valid": valid, "invalid": invalid, "null": null}
 
 
@@ -217,6 +221,43 @@ def test_check_reads_dictionary_encoded_parquet(tmp_path):
     rg = run("check", "rg", source, "-c", "rg", "--uf-column", "uf")
     assert rg.returncode == 0, rg.stderr
     assert summary(rg.stdout)["rows"] == 5
+
+
+# An inscrição estadual's ISENTO, as exempt buyers write it, is not a number but not a
+# wrong one either: counted apart as exempt, and left out of the invalid rows' file.
+IE_ROWS = [
+    {"ie": "110.042.490.114", "uf": "SP"},
+    {"ie": "ISENTO", "uf": "SP"},
+    {"ie": "isento ", "uf": "RJ"},
+    {"ie": "I S E N T O", "uf": "MG"},
+    {"ie": "Is\u00eanto", "uf": "SP"},
+    {"ie": "110.042.490.115", "uf": "SP"},
+    {"ie": "ISENTA", "uf": "SP"},
+    {"ie": None, "uf": "SP"},
+]
+
+
+@pytest.mark.parametrize("extension", ["csv", "parquet"])
+@pytest.mark.parametrize("options", [["--uf", "SP"], ["--uf-column", "uf"], ["--uf", "SP", "--strict"]],
+                         ids=["uf", "uf-column", "strict"])
+def test_check_ie_counts_isento_apart(tmp_path, extension, options):
+    source = write(tmp_path / f"ie.{extension}", IE_ROWS)
+    invalid = tmp_path / f"invalid.{extension}"
+    done = run("check", "ie", source, "-c", "ie", *options, "--json", "--invalid-out", invalid, "--fail-on-invalid")
+    counts = json.loads(done.stdout)
+    assert {k: counts[k] for k in ("rows", "valid", "invalid", "exempt", "null")} == {
+        "rows": 8, "valid": 1, "invalid": 2, "exempt": 4, "null": 1}
+    assert list(counts)[:5] == ["rows", "valid", "invalid", "exempt", "null"]
+    assert [row["ie"] for row in read(invalid)] == ["110.042.490.115", "ISENTA"]
+    assert done.returncode == 1
+
+
+def test_check_counts_exempt_for_ie_only(tmp_path):
+    source = write(tmp_path / "cpf.csv", [{"cpf": "ISENTO"}])
+    done = run("check", "cpf", source, "-c", "cpf", "--json")
+    assert "exempt" not in json.loads(done.stdout)
+    table = run("check", "ie", write(tmp_path / "ie.csv", [{"ie": "ISENTO"}]), "-c", "ie", "--uf", "SP")
+    assert "exempt" in table.stdout.decode()
 
 
 # The value of the wrong shape ("12345") is what --unformattable decides; the one with
@@ -814,7 +855,8 @@ def test_extra_documents_generate_check_and_format(tmp_path, document):
     source = write(tmp_path / "in.jsonl", rows)
     done = run("check", document, source, "-c", "doc", *uf)
     assert done.returncode == 0, done.stderr
-    assert summary(done.stdout) == {"rows": 22, "valid": 20, "invalid": 1, "null": 1}
+    apart = {"exempt": 0} if document == "ie" else {}
+    assert summary(done.stdout) == {"rows": 22, "valid": 20, "invalid": 1, **apart, "null": 1}
     out = tmp_path / "out.csv"
     done = run("format", document, source, "-c", "doc", "-o", out, *uf)
     assert done.returncode == 0, done.stderr

@@ -53,7 +53,8 @@ def cells(output, border):
     (["format", "cpf"], ["-c", "cpf", "-o", "{dir}/out.parquet"], ["linhas", "válidos", "inválidos", "nulos", "linhas/s"]),
     (["municipio"], ["-c", "cidade", "--uf", "SP", "-o", "{dir}/out.csv"],
      ["linhas", "encontrados", "não encontrados", "nulos", "linhas/s"]),
-], ids=["check", "format", "municipio"])
+    (["check", "ie"], ["-c", "cpf", "--uf", "SP"], ["linhas", "válidos", "inválidos", "isentos", "nulos", "linhas/s"]),
+], ids=["check", "format", "municipio", "check-ie"])
 def test_summary_headings_in_portuguese(tmp_path, command, args, words):
     source = tmp_path / "in.csv"
     source.write_text(f"cpf,cidade\n{VALID},Campinas\n{WRONG},Lugar Nenhum\n,\n", encoding="utf-8")
@@ -204,8 +205,8 @@ def test_quivas_own_text_is_told_in_portuguese_too():
 # a file the user may not read (root reads every file) and a column of over 2 GiB in one
 # block.
 UNTESTED_HERE = {"interrupted", "read_denied", "column_too_large"}
-SEEN_ELSEWHERE = {"rows", "valid", "invalid", "null", "matched", "unmatched", "rate", "checking", "with_header",
-                  "without_header"}
+SEEN_ELSEWHERE = {"rows", "valid", "invalid", "exempt", "null", "matched", "unmatched", "rate", "checking",
+                  "with_header", "without_header"}
 
 
 def test_every_text_of_the_command_line_is_tried_in_portuguese():

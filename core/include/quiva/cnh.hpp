@@ -25,6 +25,7 @@ namespace quiva::cnh {
 enum class CnhError : std::uint8_t {
   InvalidLength,
   InvalidCharacters,
+  InvalidFormat,  // the 11 digits with separators: CNH is written without them
   RepeatedDigits,
   InvalidCheckDigits,
 };

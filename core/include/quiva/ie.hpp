@@ -7,8 +7,11 @@
 // The strict reading takes a form's bare digits (SP's rural producers keep their
 // leading P) or its full mask, and checks, in this order, the length, the separators,
 // the characters, the leading codes and the check digits. The lenient reading keeps
-// the digits (and, under SP, notes a P) and takes the form with that many digits. No
-// state issues "ISENTO" as a number: the word of exempt buyers is not an inscrição.
+// the digits (and, under SP, notes a P) and takes the form with that many digits.
+//
+// No state issues "ISENTO" as a number: it is the word exempt buyers write where the
+// inscrição goes (the NF-e's IE field takes it, MOC), so it is its own fault, named
+// before any other, in any case, with accents or spaces.
 #pragma once
 
 #include <array>
@@ -30,6 +33,7 @@ enum class IeError : std::uint8_t {
   InvalidCharacters,
   InvalidPrefix,
   InvalidCheckDigits,
+  Exempt,  // the word ISENTO
 };
 [[nodiscard]] std::string_view message(IeError error) noexcept;
 
@@ -85,6 +89,10 @@ struct Form {
 
 // The forms of a state, the one ie_generate draws from first.
 [[nodiscard]] std::span<const Form> forms(State uf) noexcept;
+
+// Whether the text is the word ISENTO: its letters in any case, each with or without
+// an accent (precomposed Latin-1 letters or combining marks), spaces anywhere.
+[[nodiscard]] bool is_exempt(std::string_view text) noexcept;
 
 [[nodiscard]] bool is_valid(std::string_view text, State uf) noexcept;
 [[nodiscard]] std::optional<IeError> is_valid_strict(std::string_view text, State uf) noexcept;

@@ -35,9 +35,10 @@ constexpr std::array<std::uint32_t, BASE_LENGTH> SECOND_DIGIT_WEIGHTS = {1, 2, 3
 // What the second digit loses when the first remainder was 10.
 constexpr std::uint32_t SECOND_DIGIT_DECREMENT = 2;
 
-constexpr std::array<std::string_view, 4> MESSAGES = {
+constexpr std::array<std::string_view, 5> MESSAGES = {
     "CNH must contain exactly 11 digits",
     "CNH contains invalid characters",
+    "CNH format must be its 11 digits without separators",
     "CNH with all equal digits is invalid",
     "CNH check digits are invalid",
 };

@@ -248,12 +248,13 @@ constexpr bool forms_are_sound() noexcept {
 }
 static_assert(forms_are_sound());
 
-constexpr std::array<std::string_view, 5> MESSAGES = {
+constexpr std::array<std::string_view, 6> MESSAGES = {
     "IE length is not accepted for this UF",
     "IE format does not match a mask of this UF",
     "IE contains invalid characters",
     "IE prefix is not one this UF issues",
     "IE check digits are invalid",
+    "IE is ISENTO (exempt)",
 };
 
 // ---- Reading -----------------------------------------------------------------------
@@ -319,7 +320,13 @@ std::optional<IeError> read_form(std::string_view text, const Form& f, Digits& d
     }
     return std::nullopt;
   }
-  if (text.size() != bare) return IeError::InvalidLength;
+  if (text.size() != bare) {
+    // Separators that are not this form's: the layout is at fault, whatever the
+    // count of digits (another state's mask, or this one's digits punctuated).
+    for (const char c : text)
+      if (!is_ascii_digit(c) && !is_ascii_upper(c) && !is_ascii_lower(c)) return IeError::InvalidFormat;
+    return IeError::InvalidLength;
+  }
   std::size_t i = 0;
   for (const char m : f.mask) {
     if (m == '#') {
@@ -341,6 +348,7 @@ constexpr int progress(IeError error) noexcept {
     case IeError::InvalidCharacters: return 2;
     case IeError::InvalidPrefix: return 3;
     case IeError::InvalidCheckDigits: return 4;
+    case IeError::Exempt: return 5;
   }
   return 0;
 }
@@ -366,6 +374,24 @@ const Form* read_lenient(std::string_view text, State uf, Digits& digits) noexce
     if (!f.lettered && plain == nullptr) plain = &f;
   }
   return plain;
+}
+
+// ---- The word of exempt buyers -----------------------------------------------------
+
+// The NF-e layout (Manual de Orientação do Contribuinte, fields C17 and E17, the
+// issuer's and the recipient's IE) has ICMS taxpayers exempt from registration write
+// the literal ISENTO where the number goes; people write it in any case and spacing.
+constexpr std::string_view EXEMPT = "ISENTO";
+
+// The base letter of a precomposed Latin-1 letter (UTF-8 0xC3 and `second`) that
+// ISENTO can hold: Ì Í Î Ï, È É Ê Ë, Ñ, Ò Ó Ô Õ Ö, either case; 0 for any other.
+constexpr char latin1_base(unsigned char second) noexcept {
+  const unsigned char upper = second >= 0xA0 ? static_cast<unsigned char>(second - 0x20) : second;
+  if (upper >= 0x8C && upper <= 0x8F) return 'I';
+  if (upper >= 0x88 && upper <= 0x8B) return 'E';
+  if (upper == 0x91) return 'N';
+  if (upper >= 0x92 && upper <= 0x96) return 'O';
+  return 0;
 }
 
 void write_masked(const Form& f, const Digits& digits, std::string& out) {
@@ -410,6 +436,7 @@ std::string_view message(IeError error) noexcept { return MESSAGES[static_cast<s
 std::span<const Form> forms(State uf) noexcept { return forms_of(uf); }
 
 std::optional<IeError> is_valid_strict(std::string_view text, State uf) noexcept {
+  if (is_exempt(text)) return IeError::Exempt;
   std::optional<IeError> best;
   for (const Form& f : forms_of(uf)) {
     Digits digits{};
@@ -421,6 +448,39 @@ std::optional<IeError> is_valid_strict(std::string_view text, State uf) noexcept
     if (!best || progress(*error) > progress(*best)) best = error;
   }
   return best;
+}
+
+bool is_exempt(std::string_view text) noexcept {
+  std::size_t matched = 0;
+  bool after_letter = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    char letter = 0;
+    if (c == ' ' || c == '\t') {
+      after_letter = false;
+      continue;
+    }
+    if (c == 0xC2 && next == 0xA0) {  // a no-break space
+      ++i;
+      after_letter = false;
+      continue;
+    }
+    if (after_letter && (c == 0xCC || (c == 0xCD && next <= 0xAF)) && next >= 0x80) {
+      ++i;  // a combining mark, U+0300 to U+036F, on the letter before it
+      continue;
+    }
+    if (c < 0x80) {
+      letter = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    } else if (c == 0xC3 && next >= 0x80 && next <= 0xBF) {
+      letter = latin1_base(static_cast<unsigned char>(next));
+      ++i;
+    }
+    if (matched == EXEMPT.size() || letter != EXEMPT[matched]) return false;
+    ++matched;
+    after_letter = true;
+  }
+  return matched == EXEMPT.size();
 }
 
 bool is_valid(std::string_view text, State uf) noexcept {
