@@ -419,8 +419,10 @@ def test_brcode_build_messages(arguments, message):
        decimals=st.sampled_from(["", ".5", ".05", ".50"]),
        name=st.text(alphabet=st.characters(max_codepoint=0x2070), min_size=1, max_size=26))
 def test_brcode_parse_and_build_agree(whole, decimals, name):
-    # The text as build writes a value: no leading zeros (build is given the value).
-    amount = (whole.lstrip("0") or "0") + decimals
+    # The text as build writes the value: two decimals where they fit the 13 characters,
+    # the shortest exact form where they do not (build is given the value, not the text).
+    written = f"{Decimal(whole + decimals):.2f}"
+    amount = written if len(written) <= 13 else written.rstrip("0").rstrip(".")
     payload = brcode_with(amount=amount, name=name)
     try:
         fields = qx.brcode_parse(payload)
