@@ -230,7 +230,8 @@ def _restored(kind: str) -> Callable[[str], str]:
     remove_symbols = getattr(quiva_extra, f"{kind}_remove_symbols")
 
     def restored(text: str) -> str:
-        return remove_symbols(format_(text) or text)
+        digits: str = remove_symbols(format_(text) or text)
+        return digits
 
     return restored
 
