@@ -1,3 +1,3 @@
-from quiva_cli.main import main
+from quiva_cli import main
 
 raise SystemExit(main())

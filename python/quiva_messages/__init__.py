@@ -46,6 +46,10 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
     "matching": ("matching municipalities", "associando municípios"),
     # How every error line reads.
     "error": ("{prog}: error: {message}", "{prog}: erro: {message}"),
+    "missing_extra": ("the command line needs {modules}, which its extra installs: pip install \"quiva[cli]\" "
+                      "(from a clone: pip install \".[cli]\")",
+                      "a linha de comando precisa de {modules}, que o seu extra instala: pip install \"quiva[cli]\" "
+                      "(de um clone: pip install \".[cli]\")"),
     "usage": ("{command}: error: {message} (see '{command} --help')",
               "{command}: erro: {message} (veja '{command} --help')"),
     "interrupted": ("{prog}: interrupted", "{prog}: interrompido"),

@@ -7,6 +7,7 @@ imports) runs the real command.
 """
 
 import json
+import os
 import subprocess
 import sys
 import unicodedata
@@ -420,6 +421,30 @@ from quiva_cli import main
 code = main(sys.argv[1:])
 print(" ".join(sorted(m for m in sys.modules if m.split(".")[0] in ("pyarrow", "rich", "pandas", "numpy"))))
 """
+
+
+HIDDEN = """
+import sys
+sys.modules[sys.argv[1]] = None  # as if it were not installed
+from quiva_cli import main
+raise SystemExit(main(["check", "cpf", "people.csv", "-c", "1"]))
+"""
+
+
+@pytest.mark.parametrize("module", ["click", "pyarrow"])
+@pytest.mark.parametrize("lang, says", [
+    ("C.UTF-8", 'quiva: error: the command line needs {}, which its extra installs: pip install "quiva[cli]" '
+                '(from a clone: pip install ".[cli]")\n'),
+    ("pt_BR.UTF-8", 'quiva: erro: a linha de comando precisa de {}, que o seu extra instala: pip install '
+                    '"quiva[cli]" (de um clone: pip install ".[cli]")\n'),
+], ids=["en", "pt-BR"])
+def test_a_missing_extra_is_one_line_naming_it(module, lang, says):
+    # After `pip install .` the command's packages are missing: one line, exit 2, no traceback.
+    env = {**os.environ, "LANG": lang}
+    env.pop("LC_ALL", None)
+    env.pop("LC_MESSAGES", None)
+    done = subprocess.run([sys.executable, "-c", HIDDEN, module], capture_output=True, text=True, timeout=600, env=env)
+    assert (done.returncode, done.stderr) == (2, says.format(module))
 
 
 @pytest.mark.parametrize("args", [["--help"], ["--version"], ["check", "--help"], ["generate", "--help"]],

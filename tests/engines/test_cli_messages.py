@@ -206,7 +206,7 @@ def test_quivas_own_text_is_told_in_portuguese_too():
 # block.
 UNTESTED_HERE = {"interrupted", "read_denied", "column_too_large"}
 SEEN_ELSEWHERE = {"rows", "valid", "invalid", "exempt", "null", "matched", "unmatched", "rate", "checking",
-                  "with_header", "without_header"}
+                  "with_header", "without_header", "missing_extra"}
 
 
 def test_every_text_of_the_command_line_is_tried_in_portuguese():
