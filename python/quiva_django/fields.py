@@ -1,6 +1,16 @@
 """Model fields: a CharField holding the document's canonical form. A text in any form
 the lenient rules accept is made canonical by `full_clean()`, by a form, when it is
-saved and when it is looked up, so `filter(cpf="123.456.789-09")` finds "12345678909"."""
+saved and when it is looked up, so `filter(cpf="123.456.789-09")` finds "12345678909".
+
+The check travels with the field wherever Django and the REST framework look for one:
+the field's `validators` (a DocumentValidator, where the rules are the same for every
+row), its form field, and, with "quiva_django" in INSTALLED_APPS and the REST framework
+installed, the serializer field a plain `ModelSerializer` makes of it.
+
+`save()` without `full_clean()` stores what the rules accept in its canonical form on
+every database (`pre_save`), and an invalid text as it came: validating it is
+`full_clean()`'s, a form's or a serializer's work, as for Django's own fields. Such a
+text may be longer than the column, which SQLite stores and PostgreSQL refuses."""
 from typing import Any, Dict, Optional, Tuple
 
 from django.db import models
@@ -10,7 +20,7 @@ import quiva
 
 from . import forms as document_forms
 from ._documents import DOCUMENTS, Document, Rules, lookup_form, rules, state_of, typed_characters
-from .validators import invalid, uf_needed
+from .validators import DocumentValidator, invalid, uf_needed
 
 
 class DocumentField(models.CharField):  # type: ignore[type-arg]
@@ -34,6 +44,12 @@ class DocumentField(models.CharField):  # type: ignore[type-arg]
         self.uf_field = uf_field
         kwargs.setdefault("max_length", self.document.bare_length)
         kwargs.setdefault("verbose_name", self.document.label)
+        # The rules as a validator, where they are the same for every row: what the REST
+        # framework's ModelSerializer and any code that walks `field.validators` run. An
+        # instance attribute, so that migrations, which write only the validators given,
+        # do not carry it.
+        self.default_validators = [] if uf_field is not None else [
+            DocumentValidator(self.document.kind, None if state is None else quiva.state_abbreviation(state))]
         super().__init__(*args, **kwargs)
 
     @property

@@ -35,3 +35,13 @@ class Records(models.Model):
     processo = ProcessoField(blank=True, null=True)
     chave = ChaveField(blank=True)
     boleto = BoletoField(blank=True)
+
+
+class Contact(models.Model):
+    """Documents checked on every ordinary path: a plain ModelForm, a plain
+    ModelSerializer and full_clean()."""
+
+    cpf = CPFField(blank=True)
+    telefone = TelefoneField(blank=True)
+    placa = PlacaField(blank=True)
+    rg_sp = RGField(uf="SP", blank=True)
