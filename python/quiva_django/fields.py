@@ -11,8 +11,10 @@ installed, the serializer field a plain `ModelSerializer` makes of it.
 every database (`pre_save`), and an invalid text as it came: validating it is
 `full_clean()`'s, a form's or a serializer's work, as for Django's own fields. Such a
 text may be longer than the column, which SQLite stores and PostgreSQL refuses."""
-from typing import Any, Dict, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
+from django.core import checks
+from django.core.exceptions import FieldDoesNotExist
 from django.db import models
 from django.db.models import Model
 
@@ -64,6 +66,23 @@ class DocumentField(models.CharField):  # type: ignore[type-arg]
             return self.rules
         state = state_of(getattr(model_instance, self.uf_field, None))
         return None if state is None else rules(self.document.kind, state)
+
+    def check(self, **kwargs: Any) -> List[checks.CheckMessage]:
+        return [*super().check(**kwargs), *self._check_uf_field()]
+
+    def _check_uf_field(self) -> List[checks.CheckMessage]:
+        # Django's own fields name a missing field they point to at `check`, not at the
+        # first row saved.
+        if self.uf_field is None or not hasattr(self, "model"):
+            return []
+        try:
+            self.model._meta.get_field(self.uf_field)
+        except FieldDoesNotExist:
+            return [checks.Error(f"uf_field names '{self.uf_field}', which is not a field of "
+                                 f"{self.model._meta.object_name}.",
+                                 hint="Name the field holding each row's state (its abbreviation).",
+                                 obj=self, id="quiva_django.E001")]
+        return []
 
     def deconstruct(self) -> Tuple[str, str, Any, Dict[str, Any]]:
         name, _, args, kwargs = super().deconstruct()
