@@ -21,7 +21,8 @@ from django.db.models import Model
 import quiva
 
 from . import forms as document_forms
-from ._documents import DOCUMENTS, Document, Rules, lookup_form, rules, state_of, typed_characters
+from ._documents import DOCUMENTS, Document, Rules, lookup_form, rules, state_abbreviation, state_choices, state_of, \
+    typed_characters
 from .validators import DocumentValidator, invalid, uf_needed
 
 
@@ -240,3 +241,38 @@ class BoletoField(DocumentField):
 
 
 MODEL_FIELDS = {cls.document.kind: cls for cls in DocumentField.__subclasses__()}
+
+
+class UFField(models.CharField):  # type: ignore[type-arg]
+    """A state's column: its abbreviation, one of the 27 (choices naming each state), in
+    capitals whichever way it was typed, so "sp" is stored and looked up as "SP". The
+    field a document's `uf_field` names."""
+
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        kwargs.setdefault("max_length", 2)
+        kwargs.setdefault("choices", state_choices())
+        kwargs.setdefault("verbose_name", "UF")
+        super().__init__(*args, **kwargs)
+
+    def deconstruct(self) -> Tuple[str, str, Any, Dict[str, Any]]:
+        name, _, args, kwargs = super().deconstruct()
+        # The states are quiva's table, not the migration's: written there, a renamed
+        # state would be a new migration in every project.
+        for key, default in (("max_length", 2), ("choices", state_choices()), ("verbose_name", "UF")):
+            if key in kwargs and (list(kwargs[key]) if key == "choices" else kwargs[key]) == default:
+                del kwargs[key]
+        return name, "quiva_django.fields.UFField", args, kwargs
+
+    def to_python(self, value: Any) -> Any:
+        return state_abbreviation(super().to_python(value))
+
+    def get_prep_value(self, value: Any) -> Any:
+        return state_abbreviation(super().get_prep_value(value))
+
+    def pre_save(self, model_instance: Model, add: bool) -> Any:
+        value = state_abbreviation(getattr(model_instance, self.attname))
+        setattr(model_instance, self.attname, value)
+        return value
+
+    def formfield(self, **kwargs: Any) -> Any:  # type: ignore[override]
+        return super().formfield(**{"choices_form_class": document_forms.UFField, **kwargs})

@@ -24,7 +24,7 @@ from rest_framework import serializers
 from rest_framework.exceptions import ErrorDetail
 
 from . import fields as model_fields
-from ._documents import DOCUMENTS, Document, Rules, rules, state_of
+from ._documents import DOCUMENTS, Document, Rules, rules, state_abbreviation, state_choices, state_of
 from .validators import invalid, uf_needed
 
 Output = Literal["bare", "formatted", "masked"]
@@ -174,6 +174,17 @@ SERIALIZER_FIELDS: Dict[str, Type[DocumentSerializerField]] = {
     cls.document.kind: cls for cls in DocumentSerializerField.__subclasses__()}
 
 
+class UFField(serializers.ChoiceField):
+    """A state's abbreviation, one of the 27, taken in any case ("sp" is "SP")."""
+
+    def __init__(self, **kwargs: Any) -> None:
+        kwargs.setdefault("choices", state_choices())
+        super().__init__(**kwargs)
+
+    def to_internal_value(self, data: Any) -> Any:
+        return super().to_internal_value(state_abbreviation(data))
+
+
 class DocumentSerializerMixin:
     """Checks a serializer's document fields whose state is another field's (`uf_field`)
     under each object's state (the one given, or the instance's on a partial update), and
@@ -224,7 +235,8 @@ class DocumentSerializerMixin:
 def field_mapping() -> Dict[Any, Any]:
     """Each of quiva_django's model fields and the serializer field a ModelSerializer
     makes of it."""
-    return {model_fields.MODEL_FIELDS[kind]: field for kind, field in SERIALIZER_FIELDS.items()}
+    return {model_fields.UFField: UFField,
+            **{model_fields.MODEL_FIELDS[kind]: field for kind, field in SERIALIZER_FIELDS.items()}}
 
 
 def extend_model_serializer() -> None:
@@ -240,8 +252,9 @@ class DocumentModelSerializer(DocumentSerializerMixin, serializers.ModelSerializ
     """A ModelSerializer that checks a document whose state is another field's
     (`uf_field`) under each object's state, and gives it out formatted or masked under
     it. With "quiva_django" in INSTALLED_APPS a plain ModelSerializer checks every other
-    document field as well; this class is needed for the `uf_field` ones, and works
-    without the app installed."""
+    document field as well; this class is needed for the `uf_field` ones, for a UFField
+    that takes "sp" (the REST framework makes a plain ChoiceField of any field with
+    choices, which takes only "SP"), and works without the app installed."""
 
     serializer_field_mapping = {
         **serializers.ModelSerializer.serializer_field_mapping,
@@ -250,6 +263,10 @@ class DocumentModelSerializer(DocumentSerializerMixin, serializers.ModelSerializ
 
     def build_standard_field(self, field_name: str, model_field: Any) -> Any:
         field_class, field_kwargs = super().build_standard_field(field_name, model_field)
+        if isinstance(model_field, model_fields.UFField) and field_class is self.serializer_choice_field:
+            # The REST framework makes any field with choices a ChoiceField, which would
+            # refuse "sp".
+            field_class = UFField
         if isinstance(field_class, type) and issubclass(field_class, DocumentSerializerField):
             # The model's own validators check the canonical value again; the field's
             # check already gave the precise reason.

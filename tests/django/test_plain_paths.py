@@ -87,3 +87,53 @@ def test_a_plain_serializer_names_the_mixin_a_state_field_document_needs():
 
     with pytest.raises(TypeError, match="needs DocumentSerializerMixin \\(DocumentModelSerializer has it\\)"):
         CustomerSerializer(data={}).fields
+
+
+class ContactStateForm(forms.ModelForm):
+    class Meta:
+        model = Contact
+        fields = ["uf"]
+
+
+def test_a_state_field_offers_the_27_states_and_takes_lower_case():
+    from quiva_django import fields, serializers as documents
+
+    field = Contact._meta.get_field("uf")
+    assert (field.max_length, len(field.choices)) == (2, 27)
+    assert ("SP", "São Paulo") in field.choices and ("DF", "Distrito Federal") in field.choices
+    assert field.deconstruct()[3] == {"blank": True}
+    assert fields.UFField(max_length=3).deconstruct()[3] == {"max_length": 3}
+
+    form = ContactStateForm({"uf": " sp "})
+    assert form.is_valid(), form.errors
+    assert form.cleaned_data["uf"] == "SP"
+    assert len(list(form.fields["uf"].choices)) == 28  # the 27 and the empty choice
+    assert ContactStateForm({"uf": "XX"}).errors.as_data()["uf"][0].code == "invalid_choice"
+
+    row = Contact(uf="rj")
+    row.full_clean()
+    assert row.uf == "RJ"
+    with pytest.raises(ValidationError):
+        Contact(uf="XX").full_clean()
+    Contact.objects.create(uf="mg")  # saved without full_clean()
+    assert sorted(Contact.objects.values_list("uf", flat=True)) == ["MG"]
+    assert Contact.objects.filter(uf="mg").count() == 1
+
+    taken = documents.UFField()
+    assert taken.run_validation("sp") == "SP"
+    with pytest.raises(serializers.ValidationError):
+        taken.run_validation("XX")
+
+
+def test_a_document_model_serializer_takes_a_lower_case_state():
+    from quiva_django.serializers import DocumentModelSerializer, UFField
+
+    class ContactStateSerializer(DocumentModelSerializer):
+        class Meta:
+            model = Contact
+            fields = ["uf", "rg_sp"]
+
+    serializer = ContactStateSerializer(data={"uf": "sp", "rg_sp": "24.681.357-x"})
+    assert isinstance(serializer.fields["uf"], UFField)
+    assert serializer.is_valid(), serializer.errors
+    assert serializer.validated_data == {"uf": "SP", "rg_sp": "24681357X"}

@@ -2,7 +2,7 @@ from django.db import models
 
 from quiva_django.fields import (
     BoletoField, CEPField, CertidaoField, ChaveField, CNHField, CNPJField, CNSField, CPFField, PISField, PlacaField,
-    IEField, ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField,
+    IEField, ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField, UFField,
 )
 
 
@@ -45,3 +45,4 @@ class Contact(models.Model):
     telefone = TelefoneField(blank=True)
     placa = PlacaField(blank=True)
     rg_sp = RGField(uf="SP", blank=True)
+    uf = UFField(blank=True)
