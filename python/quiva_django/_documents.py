@@ -3,7 +3,7 @@ model field, form field, serializer field and template filter is made for every 
 adding a document is adding a row (and its one-line classes, which a test requires)."""
 import re
 from types import ModuleType
-from typing import Callable, Dict, NamedTuple, Optional, Tuple
+from typing import Callable, Dict, List, NamedTuple, Optional, Tuple
 
 import quiva
 import quiva_extra
@@ -171,6 +171,18 @@ def state_of(uf: object) -> Optional[quiva.State]:
     if isinstance(uf, str):
         return quiva.state_from_abbreviation(uf.strip())
     return None
+
+
+def state_choices() -> List[Tuple[str, str]]:
+    """The 27 states as choices: each abbreviation and the state's name (IBGE's)."""
+    return [(quiva.state_abbreviation(state), quiva.state_name(state)) for state in quiva.all_states()]
+
+
+def state_abbreviation(value: object) -> object:
+    """A state typed in any case (" sp ") as its abbreviation ("SP"); anything else as
+    it is, for validation to refuse."""
+    state = state_of(value)
+    return value if state is None else quiva.state_abbreviation(state)
 
 
 def message(english: str) -> str:

@@ -13,6 +13,7 @@ from django.contrib import admin
 from django.core.exceptions import FieldDoesNotExist
 from django.db.models import Q, QuerySet
 from django.http import HttpRequest
+from django.utils.text import smart_split, unescape_string_literal
 
 from .fields import DocumentField
 
@@ -50,14 +51,32 @@ class DocumentAdminMixin:
                            search_term: str) -> Tuple[QuerySet[Any], bool]:
         found, may_have_duplicates = super().get_search_results(  # type: ignore[misc]
             request, queryset, search_term)
-        wanted = Q()
-        for name in self.get_search_fields(request):  # type: ignore[attr-defined]
-            field = self._document_field(name)
-            if field is None:
-                continue
-            text = field.search_text(search_term)
-            if text and text != search_term.strip():
-                wanted |= Q(**{f"{field.name}__contains": text})
-        if wanted:
-            found = found | queryset.filter(wanted)
+        documents = [field for field in map(self._document_field, self.get_search_fields(request))  # type: ignore[attr-defined]
+                     if field is not None]
+        if not documents:
+            return found, may_have_duplicates
+        # Word by word, as Django's own search: each word must be found in some field, a
+        # document's in any typed form, so "Ana 529.982" finds Ana's row by her CPF.
+        words = []
+        for bit in smart_split(search_term):
+            if bit.startswith(('"', "'")) and bit[0] == bit[-1]:
+                bit = unescape_string_literal(bit)
+            words.append(bit)
+        matching = queryset
+        extended = False
+        for word in words:
+            wanted = Q()
+            for field in documents:
+                text = field.search_text(word)
+                if text and text != word.strip():
+                    wanted |= Q(**{f"{field.name}__contains": text})
+            by_django, duplicates = super().get_search_results(  # type: ignore[misc]
+                request, queryset, word)
+            may_have_duplicates |= duplicates
+            if wanted:
+                extended = True
+                by_django = by_django | queryset.filter(wanted)
+            matching = matching.filter(pk__in=by_django.values("pk"))
+        if extended:
+            found = found | matching
         return found, may_have_duplicates

@@ -1,16 +1,29 @@
 """Model fields: a CharField holding the document's canonical form. A text in any form
 the lenient rules accept is made canonical by `full_clean()`, by a form, when it is
-saved and when it is looked up, so `filter(cpf="123.456.789-09")` finds "12345678909"."""
-from typing import Any, Dict, Optional, Tuple
+saved and when it is looked up, so `filter(cpf="123.456.789-09")` finds "12345678909".
 
+The check travels with the field wherever Django and the REST framework look for one:
+the field's `validators` (a DocumentValidator, where the rules are the same for every
+row), its form field, and, with "quiva_django" in INSTALLED_APPS and the REST framework
+installed, the serializer field a plain `ModelSerializer` makes of it.
+
+`save()` without `full_clean()` stores what the rules accept in its canonical form on
+every database (`pre_save`), and an invalid text as it came: validating it is
+`full_clean()`'s, a form's or a serializer's work, as for Django's own fields. Such a
+text may be longer than the column, which SQLite stores and PostgreSQL refuses."""
+from typing import Any, Dict, List, Optional, Tuple
+
+from django.core import checks
+from django.core.exceptions import FieldDoesNotExist
 from django.db import models
 from django.db.models import Model
 
 import quiva
 
 from . import forms as document_forms
-from ._documents import DOCUMENTS, Document, Rules, lookup_form, rules, state_of, typed_characters
-from .validators import invalid, uf_needed
+from ._documents import DOCUMENTS, Document, Rules, lookup_form, rules, state_abbreviation, state_choices, state_of, \
+    typed_characters
+from .validators import DocumentValidator, invalid, uf_needed
 
 
 class DocumentField(models.CharField):  # type: ignore[type-arg]
@@ -34,6 +47,12 @@ class DocumentField(models.CharField):  # type: ignore[type-arg]
         self.uf_field = uf_field
         kwargs.setdefault("max_length", self.document.bare_length)
         kwargs.setdefault("verbose_name", self.document.label)
+        # The rules as a validator, where they are the same for every row: what the REST
+        # framework's ModelSerializer and any code that walks `field.validators` run. An
+        # instance attribute, so that migrations, which write only the validators given,
+        # do not carry it.
+        self.default_validators = [] if uf_field is not None else [
+            DocumentValidator(self.document.kind, None if state is None else quiva.state_abbreviation(state))]
         super().__init__(*args, **kwargs)
 
     @property
@@ -48,6 +67,23 @@ class DocumentField(models.CharField):  # type: ignore[type-arg]
             return self.rules
         state = state_of(getattr(model_instance, self.uf_field, None))
         return None if state is None else rules(self.document.kind, state)
+
+    def check(self, **kwargs: Any) -> List[checks.CheckMessage]:
+        return [*super().check(**kwargs), *self._check_uf_field()]
+
+    def _check_uf_field(self) -> List[checks.CheckMessage]:
+        # Django's own fields name a missing field they point to at `check`, not at the
+        # first row saved.
+        if self.uf_field is None or not hasattr(self, "model"):
+            return []
+        try:
+            self.model._meta.get_field(self.uf_field)
+        except FieldDoesNotExist:
+            return [checks.Error(f"uf_field names '{self.uf_field}', which is not a field of "
+                                 f"{self.model._meta.object_name}.",
+                                 hint="Name the field holding each row's state (its abbreviation).",
+                                 obj=self, id="quiva_django.E001")]
+        return []
 
     def deconstruct(self) -> Tuple[str, str, Any, Dict[str, Any]]:
         name, _, args, kwargs = super().deconstruct()
@@ -205,3 +241,38 @@ class BoletoField(DocumentField):
 
 
 MODEL_FIELDS = {cls.document.kind: cls for cls in DocumentField.__subclasses__()}
+
+
+class UFField(models.CharField):  # type: ignore[type-arg]
+    """A state's column: its abbreviation, one of the 27 (choices naming each state), in
+    capitals whichever way it was typed, so "sp" is stored and looked up as "SP". The
+    field a document's `uf_field` names."""
+
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        kwargs.setdefault("max_length", 2)
+        kwargs.setdefault("choices", state_choices())
+        kwargs.setdefault("verbose_name", "UF")
+        super().__init__(*args, **kwargs)
+
+    def deconstruct(self) -> Tuple[str, str, Any, Dict[str, Any]]:
+        name, _, args, kwargs = super().deconstruct()
+        # The states are quiva's table, not the migration's: written there, a renamed
+        # state would be a new migration in every project.
+        for key, default in (("max_length", 2), ("choices", state_choices()), ("verbose_name", "UF")):
+            if key in kwargs and (list(kwargs[key]) if key == "choices" else kwargs[key]) == default:
+                del kwargs[key]
+        return name, "quiva_django.fields.UFField", args, kwargs
+
+    def to_python(self, value: Any) -> Any:
+        return state_abbreviation(super().to_python(value))
+
+    def get_prep_value(self, value: Any) -> Any:
+        return state_abbreviation(super().get_prep_value(value))
+
+    def pre_save(self, model_instance: Model, add: bool) -> Any:
+        value = state_abbreviation(getattr(model_instance, self.attname))
+        setattr(model_instance, self.attname, value)
+        return value
+
+    def formfield(self, **kwargs: Any) -> Any:  # type: ignore[override]
+        return super().formfield(**{"choices_form_class": document_forms.UFField, **kwargs})

@@ -5,7 +5,7 @@ from typing import Any, Dict, Optional
 from django import forms
 from django.core import validators
 
-from ._documents import DOCUMENTS, Document, Rules, rules, state_of
+from ._documents import DOCUMENTS, Document, Rules, rules, state_abbreviation, state_choices, state_of
 from .validators import invalid
 
 
@@ -120,3 +120,13 @@ class BoletoField(DocumentFormField):
 
 FORM_FIELDS = {cls.document.kind: cls for cls in DocumentFormField.__subclasses__()}
 
+
+class UFField(forms.TypedChoiceField):
+    """A state, chosen among the 27 (or typed, in any case: "sp" is "SP")."""
+
+    def __init__(self, **kwargs: Any) -> None:
+        kwargs.setdefault("choices", [("", "---------"), *state_choices()])
+        super().__init__(**kwargs)
+
+    def to_python(self, value: Any) -> Any:
+        return state_abbreviation(super().to_python(value))

@@ -6,10 +6,12 @@ default), formatted or masked.
     class CustomerSerializer(serializers.Serializer):
         cpf = CPFField(output="formatted")
 
-DocumentModelSerializer maps quiva_django's model fields to these fields. A document
-whose rules are a state's takes `uf` (one state) or `uf_field` (the serializer's field
-holding each object's state), the latter in a serializer with DocumentSerializerMixin
-(DocumentModelSerializer has it), whose validate() checks it under that state:
+With "quiva_django" in INSTALLED_APPS, every ModelSerializer maps quiva_django's model
+fields to these fields (extend_model_serializer()), so a plain one checks and
+normalises them. A document whose rules are a state's takes `uf` (one state) or
+`uf_field` (the serializer's field holding each object's state), the latter in a
+serializer with DocumentSerializerMixin (DocumentModelSerializer has it), whose
+validate() checks it under that state:
 
     class SupplierSerializer(DocumentSerializerMixin, serializers.Serializer):
         uf = serializers.CharField(max_length=2)
@@ -22,7 +24,7 @@ from rest_framework import serializers
 from rest_framework.exceptions import ErrorDetail
 
 from . import fields as model_fields
-from ._documents import DOCUMENTS, Document, Rules, rules, state_of
+from ._documents import DOCUMENTS, Document, Rules, rules, state_abbreviation, state_choices, state_of
 from .validators import invalid, uf_needed
 
 Output = Literal["bare", "formatted", "masked"]
@@ -42,20 +44,40 @@ class DocumentSerializerField(serializers.CharField):
         state = state_of(uf)
         if uf is not None and state is None:
             raise ValueError(f"uf must be a quiva.State or a state's abbreviation, not {uf!r}")
-        if self.document.by_state and (state is None) == (uf_field is None):
+        if self.document.by_state and state is not None and uf_field is not None:
             raise TypeError(f"the {self.document.label} serializer field needs either uf (the issuing state) "
                             "or uf_field (the field holding it)")
-        self.rules: Optional[Rules] = None if uf_field is not None else rules(self.document.kind, state)
+        # A ModelSerializer makes the field with neither: binding takes them from the model field.
+        self.rules: Optional[Rules] = None
+        if uf_field is None and (state is not None or not self.document.by_state):
+            self.rules = rules(self.document.kind, state)
         self.uf_field = uf_field
         self.output = output
         kwargs.pop("max_length", None)  # a typed form may be longer than the stored one
         super().__init__(**kwargs)
 
     def bind(self, field_name: str, parent: Any) -> None:
+        super().bind(field_name, parent)
+        if self.rules is None and self.uf_field is None:
+            self._state_from_model(parent)
         if self.uf_field is not None and not isinstance(parent, DocumentSerializerMixin):
             raise TypeError(f"{type(self).__name__}(uf_field=...) is checked by its serializer's validate(): "
-                            f"{type(parent).__name__} needs DocumentSerializerMixin")
-        super().bind(field_name, parent)
+                            f"{type(parent).__name__} needs DocumentSerializerMixin (DocumentModelSerializer "
+                            "has it)")
+
+    def _state_from_model(self, parent: Any) -> None:
+        """The state of a field a ModelSerializer made: its model field's `uf` or `uf_field`."""
+        model = getattr(getattr(parent, "Meta", None), "model", None)
+        model_field = None
+        if model is not None and "." not in self.source:
+            model_field = next((field for field in model._meta.concrete_fields if field.name == self.source), None)
+        if isinstance(model_field, model_fields.DocumentField) and model_field.uf_field is not None:
+            self.uf_field = model_field.uf_field
+        elif isinstance(model_field, model_fields.DocumentField) and model_field.uf is not None:
+            self.rules = rules(self.document.kind, model_field.uf)
+        else:
+            raise TypeError(f"the {self.document.label} serializer field needs either uf (the issuing state) "
+                            "or uf_field (the field holding it)")
 
     def to_internal_value(self, data: Any) -> str:
         text = super().to_internal_value(data)
@@ -152,6 +174,17 @@ SERIALIZER_FIELDS: Dict[str, Type[DocumentSerializerField]] = {
     cls.document.kind: cls for cls in DocumentSerializerField.__subclasses__()}
 
 
+class UFField(serializers.ChoiceField):
+    """A state's abbreviation, one of the 27, taken in any case ("sp" is "SP")."""
+
+    def __init__(self, **kwargs: Any) -> None:
+        kwargs.setdefault("choices", state_choices())
+        super().__init__(**kwargs)
+
+    def to_internal_value(self, data: Any) -> Any:
+        return super().to_internal_value(state_abbreviation(data))
+
+
 class DocumentSerializerMixin:
     """Checks a serializer's document fields whose state is another field's (`uf_field`)
     under each object's state (the one given, or the instance's on a partial update), and
@@ -199,17 +232,41 @@ class DocumentSerializerMixin:
         return attrs
 
 
+def field_mapping() -> Dict[Any, Any]:
+    """Each of quiva_django's model fields and the serializer field a ModelSerializer
+    makes of it."""
+    return {model_fields.UFField: UFField,
+            **{model_fields.MODEL_FIELDS[kind]: field for kind, field in SERIALIZER_FIELDS.items()}}
+
+
+def extend_model_serializer() -> None:
+    """Teaches every ModelSerializer quiva_django's model fields, so that a plain one
+    checks and normalises them (QuivaConfig.ready() calls it when the REST framework is
+    installed). A document whose state is another field's (`uf_field`) still needs
+    DocumentSerializerMixin: the field raises TypeError naming it, rather than take an
+    unchecked text."""
+    serializers.ModelSerializer.serializer_field_mapping.update(field_mapping())
+
+
 class DocumentModelSerializer(DocumentSerializerMixin, serializers.ModelSerializer):  # type: ignore[type-arg]
-    """A ModelSerializer that gives quiva_django's model fields their serializer fields;
-    a document whose state is another field's is checked under each object's state."""
+    """A ModelSerializer that checks a document whose state is another field's
+    (`uf_field`) under each object's state, and gives it out formatted or masked under
+    it. With "quiva_django" in INSTALLED_APPS a plain ModelSerializer checks every other
+    document field as well; this class is needed for the `uf_field` ones, for a UFField
+    that takes "sp" (the REST framework makes a plain ChoiceField of any field with
+    choices, which takes only "SP"), and works without the app installed."""
 
     serializer_field_mapping = {
         **serializers.ModelSerializer.serializer_field_mapping,
-        **{model_fields.MODEL_FIELDS[kind]: field for kind, field in SERIALIZER_FIELDS.items()},
+        **field_mapping(),
     }
 
     def build_standard_field(self, field_name: str, model_field: Any) -> Any:
         field_class, field_kwargs = super().build_standard_field(field_name, model_field)
+        if isinstance(model_field, model_fields.UFField) and field_class is self.serializer_choice_field:
+            # The REST framework makes any field with choices a ChoiceField, which would
+            # refuse "sp".
+            field_class = UFField
         if isinstance(field_class, type) and issubclass(field_class, DocumentSerializerField):
             # The model's own validators check the canonical value again; the field's
             # check already gave the precise reason.

@@ -190,3 +190,27 @@ def test_extra_rows_beyond_the_check_digits(kind, typed, outcome):
     [error] = caught.value.error_dict[kind]
     assert (error.code, error.params["reason"], error.messages) == (
         f"{kind}_invalid", outcome, [MESSAGES[f"{kind}.{outcome}"].en])
+
+
+@pytest.mark.parametrize("field, errors", [
+    (fields.IEField(uf_field="missing_field"), ["quiva_django.E001"]),
+    (fields.RGField(uf_field="estado"), ["quiva_django.E001"]),
+    (fields.RGField(uf_field="uf"), []),
+    (fields.IEField(uf="SP"), []),
+], ids=["ie-missing", "rg-missing", "rg-present", "ie-one-state"])
+def test_a_uf_field_naming_no_field_is_a_system_check_error(field, errors):
+    from django.test.utils import isolate_apps
+
+    with isolate_apps("shop"):
+        class Supplier(models.Model):
+            uf = models.CharField(max_length=2)
+            document = field
+
+            class Meta:
+                app_label = "shop"
+
+        found = Supplier._meta.get_field("document").check()
+    assert [error.id for error in found] == errors
+    if errors:
+        assert "'missing_field'" in found[0].msg or "'estado'" in found[0].msg
+        assert found[0].obj is Supplier._meta.get_field("document")

@@ -209,6 +209,24 @@ def test_admin_search_finds_any_typed_form(admin_client, customer, typed):
     assert "1 result" in page and ">Ana<" in page and "Outro" not in page
 
 
+@pytest.mark.parametrize("typed, found", [
+    ("Ana 529.982", True),
+    ("529.982 Ana", True),
+    ("ana 529982", True),
+    ('"Ana" 529.982-24', True),
+    ("Ana 123.456", False),
+    ("Bia 529.982", False),
+], ids=["name-then-cpf", "cpf-then-name", "bare-part", "quoted-name", "other-cpf", "other-name"])
+def test_admin_search_takes_several_words_each_in_any_field(admin_client, typed, found):
+    Customer.objects.create(name="Ana", cpf="529.982.247-25")
+    Customer.objects.create(name="Bia", cpf="111.444.777-35")
+    page = admin_client.get("/admin/shop/customer/", {"q": typed}).content.decode()
+    if found:
+        assert "1 result" in page and ">Ana<" in page and ">Bia<" not in page
+    else:
+        assert "0 results" in page
+
+
 @pytest.mark.parametrize("masked, shown, hidden", [
     (False, "123.456.789-09", "123.***.***-09"),
     (True, "123.***.***-09", "123.456.789-09"),

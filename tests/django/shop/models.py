@@ -2,7 +2,7 @@ from django.db import models
 
 from quiva_django.fields import (
     BoletoField, CEPField, CertidaoField, ChaveField, CNHField, CNPJField, CNSField, CPFField, PISField, PlacaField,
-    IEField, ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField,
+    IEField, ProcessoField, RENAVAMField, RGField, TelefoneField, TituloField, UFField,
 )
 
 
@@ -35,3 +35,14 @@ class Records(models.Model):
     processo = ProcessoField(blank=True, null=True)
     chave = ChaveField(blank=True)
     boleto = BoletoField(blank=True)
+
+
+class Contact(models.Model):
+    """Documents checked on every ordinary path: a plain ModelForm, a plain
+    ModelSerializer and full_clean()."""
+
+    cpf = CPFField(blank=True)
+    telefone = TelefoneField(blank=True)
+    placa = PlacaField(blank=True)
+    rg_sp = RGField(uf="SP", blank=True)
+    uf = UFField(blank=True)
