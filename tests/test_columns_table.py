@@ -125,7 +125,9 @@ def test_wrappers_carry_the_tables_docstrings():
 
 def test_stubs_are_what_the_table_gives():
     tool = _tool("gen_namespace_stubs")
-    assert tool.stale(tool.stubs(FUNCTIONS, COLUMN_FUNCTIONS)) == []
+    stale = tool.stale(tool.stubs(FUNCTIONS, COLUMN_FUNCTIONS))
+    assert stale == [], (f"stale: {', '.join(stale)}; regenerate with "
+                         "PYTHONPATH=<build dir>:python python3 tools/gen_namespace_stubs.py")
 
 
 def test_readme_api_table_is_current():

@@ -142,7 +142,8 @@ def main() -> int:
     if "--check" in sys.argv[1:]:
         names = stale(texts)
         if names:
-            print(f"stale: {', '.join(names)}; run python3 tools/gen_namespace_stubs.py", file=sys.stderr)
+            print(f"stale: {', '.join(names)}; run PYTHONPATH=<build dir>:python python3 "
+                  "tools/gen_namespace_stubs.py", file=sys.stderr)
             return 1
         return 0
     for name, text in texts.items():
