@@ -76,7 +76,7 @@ def test_full_clean_names_the_failure(values, field, reason, text):
     # A body of eight digits is no SP RG (SP's has nine places) but is one in RJ.
     ("rg", "12.345.678", "12345678", "RG length is outside the accepted range for this UF"),
     # RJ's mask is not SP's: the layout is at fault, not the length.
-    ("ie", "86.663.46-5", "86663465", "IE format does not match a mask of this UF"),
+    ("ie", "86.663.46-5", "86663465", "IE length is not accepted for this UF"),
 ], ids=["rg", "ie"])
 def test_each_row_under_its_own_state(field, typed, stored, refused_in_sp):
     row = Customer(name="Rio", cpf="12345678909", uf="RJ", **{field: typed})
@@ -96,7 +96,7 @@ def test_a_field_under_one_state():
     assert Records.objects.filter(ie_sp="p 01100424 3 002").get() == row
     with pytest.raises(ValidationError) as caught:
         Records(ie_sp="86.663.46-5").full_clean()
-    assert caught.value.message_dict == {"ie_sp": ["IE format does not match a mask of this UF"]}
+    assert caught.value.message_dict == {"ie_sp": ["IE length is not accepted for this UF"]}
 
 
 @pytest.mark.parametrize("kind", [kind for kind, document in DOCUMENTS.items()

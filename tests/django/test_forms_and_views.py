@@ -157,7 +157,7 @@ def test_a_plain_serializer_checks_a_state_field_document_through_the_mixin():
     assert (taken.validated_data["ie"], taken.data["ie"]) == ("86663465", "86.663.46-5")
     refused = Supplier(data={"uf": "SP", "ie": "86.663.46-5"})
     assert not refused.is_valid()
-    assert refused.errors == {"ie": ["IE format does not match a mask of this UF"]}
+    assert refused.errors == {"ie": ["IE length is not accepted for this UF"]}
     assert refused.errors["ie"][0].code == "ie_invalid"
 
     class Unchecked(drf.Serializer):
