@@ -118,3 +118,51 @@ def test_municipios_generator_requires_every_capital(tmp_path):
     assert result.returncode != 0
     assert "the capital of AL, 2704302, is not in the file" in result.stderr
     assert not output.exists()
+
+
+GEN_RULES_TABLE = ROOT / "tools" / "gen_rules_table.py"
+
+
+def test_rules_table_is_current():
+    result = run(GEN_RULES_TABLE, "--check")
+    assert result.returncode == 0, result.stderr
+
+
+def test_rules_table_check_notices_a_stale_row(tmp_path):
+    headers = tmp_path / "quiva"
+    headers.mkdir()
+    for header in (ROOT / "core" / "include" / "quiva").glob("*.hpp"):
+        (headers / header.name).write_text(header.read_text(encoding="utf-8"), encoding="utf-8")
+    renavam = headers / "renavam.hpp"
+    text = renavam.read_text(encoding="utf-8")
+    assert '.body = "SENATRAN (formerly DENATRAN)"' in text
+    renavam.write_text(text.replace('.body = "SENATRAN (formerly DENATRAN)"', '.body = "DETRAN"'),
+                       encoding="utf-8")
+    result = run(GEN_RULES_TABLE, "--check", "--headers", str(headers))
+    assert result.returncode == 1
+    assert "not current" in result.stderr
+
+
+@pytest.mark.parametrize("old, new, fragment", [
+    ('.silent = "all-equal digits refused (none is issued)",\n', "", "fields"),
+    ('.constraints = "none published"', '.constraints = ""', "constraints is empty"),
+    ('.constraints = "none published"', '.constraints = "a | b"', "'|'"),
+    ('.constraints = "none published"', '.constraints = NONE', "plain string literals"),
+    ("inline constexpr DocumentRules RULES{", "inline constexpr DocumentRules OTHER_RULES{",
+     "rows not in ORDER"),
+], ids=["field missing", "empty field", "pipe", "not a literal", "unlisted row"])
+def test_rules_table_refuses_bad_rows(tmp_path, old, new, fragment):
+    headers = tmp_path / "quiva"
+    headers.mkdir()
+    for header in (ROOT / "core" / "include" / "quiva").glob("*.hpp"):
+        text = header.read_text(encoding="utf-8")
+        if header.name == "renavam.hpp":
+            assert old in text
+            text = text.replace(old, new)
+        (headers / header.name).write_text(text, encoding="utf-8")
+    readme = tmp_path / "README.md"
+    readme.write_text((ROOT / "README.md").read_text(encoding="utf-8"), encoding="utf-8")
+    result = run(GEN_RULES_TABLE, "--readme", str(readme), "--headers", str(headers))
+    assert result.returncode == 2
+    assert fragment in result.stderr
+    assert readme.read_text(encoding="utf-8") == (ROOT / "README.md").read_text(encoding="utf-8")

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "quiva/rules.hpp"
 #include "quiva/values.hpp"
 
 namespace quiva::boleto {
@@ -84,5 +85,19 @@ struct BoletoFields {
 [[nodiscard]] std::uint8_t mod10(std::string_view digits) noexcept;
 [[nodiscard]] std::uint8_t mod11_bancario(std::string_view digits) noexcept;
 [[nodiscard]] std::uint8_t mod11_arrecadacao(std::string_view digits) noexcept;
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "boleto",
+    .body = "FEBRABAN",
+    .source = "FEBRABAN's layouts of the código de barras and linha digitável (bank and utility bills)",
+    .shape = "44-digit barcode; 47-digit bank linha; 48-digit utility linha",
+    .check = "mod 10 per field; mod 11 (bank barcode) or mod 10/11 by the value identifier (utility)",
+    .constraints = "currency digit 9 (real) or 0 (another currency: no amount in reais); segment 1–7, 9; "
+        "value identifier 6–9",
+    .silent = "the due-date factor is read in the cycle that began 2025-02-22 (a bill from before reads"
+        " 9,000 days late)",
+    .leading_zeros = "refused: 44, 47 or 48 digits",
+};
 
 }  // namespace quiva::boleto

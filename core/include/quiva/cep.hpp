@@ -11,6 +11,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 #include "quiva/state.hpp"
 
 namespace quiva::cep {
@@ -74,5 +75,17 @@ std::ostream& operator<<(std::ostream& out, const Cep& cep);  // the formatted f
 void generate_many_from(RandomSource& source, std::span<char> out);
 [[nodiscard]] Cep generate_for_region_from(RandomSource& source, PostalRegion region);
 [[nodiscard]] Cep generate_for_state_from(RandomSource& source, State state);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "CEP",
+    .body = "Correios",
+    .source = "the Correios' CEP structure and the states' ranges (faixas de CEP por UF)",
+    .shape = "`#####-###`, 8 digits",
+    .check = "none (no check digit)",
+    .constraints = "none beyond 8 digits",
+    .silent = "a CEP in no state's range is well formed; its state is None",
+    .leading_zeros = "exact: 8 digits, none put back",
+};
 
 }  // namespace quiva::cep

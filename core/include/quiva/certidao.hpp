@@ -39,6 +39,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::certidao {
 
@@ -114,5 +115,18 @@ std::ostream& operator<<(std::ostream& out, const Certidao& certidao);  // the f
 [[nodiscard]] Certidao generate_until(RandomSource& source, std::uint16_t last_year);
 // generate_until with the current year of the system clock: no record from the future.
 [[nodiscard]] Certidao generate_from(RandomSource& source);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "certidão",
+    .body = "CNJ (Corregedoria Nacional)",
+    .source = "Provimentos 2 and 3/2009, now Provimento CNJ 149/2023, art. 473",
+    .shape = "`###### ## ## #### # ##### ### ####### ##`, 32 digits",
+    .check = "two mod-11 digits with cycling weights; a remainder of 10 gives 1",
+    .constraints = "serviço 55; acervo 01–99; tipo do livro 1–9; all-equal digits refused",
+    .silent = "year and office code not checked (old records keep their year); `certidao_generate` "
+        "draws years 2010 to the current one",
+    .leading_zeros = "refused: 32 digits",
+};
 
 }  // namespace quiva::certidao

@@ -34,6 +34,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 #include "quiva/state.hpp"
 
 namespace quiva::chave {
@@ -116,5 +117,19 @@ struct YearMonth {
 [[nodiscard]] Result<std::string, ChaveError> generate(std::uint8_t model_code);
 [[nodiscard]] std::string generate_from(RandomSource& source, Model model);
 [[nodiscard]] std::string generate_from(RandomSource& source, Model model, YearMonth latest);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "chave de acesso",
+    .body = "ENCAT and the SEFAZ (ajustes SINIEF)",
+    .source = "the MOC of each model (NF-e, NFC-e, CT-e, CT-e OS, MDF-e, BP-e, NF3e, NFCom)",
+    .shape = "44 digits, in 11 groups of 4",
+    .check = "mod 11, weights 2–9 from the right; remainders 0 and 1 give 0",
+    .constraints = "IBGE UF code; month 01–12; a valid CNPJ or CPF emitter; a known model; nNF at least 1; "
+        "tpEmis from the model's table",
+    .silent = "tpEmis not checked on NF-e keys before 2011-04 and CT-e keys before 2014-01 (the first "
+        "layouts' cNF stood there); keys generated from the model's ajuste to the current month",
+    .leading_zeros = "refused: 44 characters",
+};
 
 }  // namespace quiva::chave

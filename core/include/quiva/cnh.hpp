@@ -19,6 +19,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::cnh {
 
@@ -64,5 +65,18 @@ std::ostream& operator<<(std::ostream& out, const Cnh& cnh);  // the 11 digits
 [[nodiscard]] std::string generate_string();
 // Nine uniform digits, not all equal, and their check digits.
 [[nodiscard]] Cnh generate_from(RandomSource& source);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "CNH",
+    .body = "SENATRAN (formerly DENATRAN), through the DETRANs",
+    .source = "the Registro Nacional (RENACH) rule SENATRAN gives the DETRANs; the CNH's model, "
+        "Resolução CONTRAN 598/2016",
+    .shape = "11 digits, no mask",
+    .check = "two mod-11 digits: weights 9–1, then 1–9 lowered by 2 where the first remainder was 10",
+    .constraints = "none published",
+    .silent = "all-equal digits refused (each passes the check digits; none is issued)",
+    .leading_zeros = "refused: 11 digits",
+};
 
 }  // namespace quiva::cnh

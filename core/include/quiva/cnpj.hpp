@@ -12,6 +12,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::cnpj {
 
@@ -70,5 +71,17 @@ std::ostream& operator<<(std::ostream& out, const Cnpj& cnpj);  // the formatted
 // with the distribution of generate_from but several base characters taken from each
 // draw (twelve digits from one; six alphanumerics from each of two).
 void generate_many_from(RandomSource& source, CnpjKind kind, std::span<char> out);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "CNPJ",
+    .body = "Receita Federal",
+    .source = "IN RFB 2.229/2024 (the alphanumeric CNPJ, issued from July 2026)",
+    .shape = "`##.###.###/####-##`, 14 characters; the first 12 may be letters A–Z",
+    .check = "two mod-11 digits, weights 2–9 from the right, a character counting as its ASCII code minus 48",
+    .constraints = "check digits numeric; all-equal bases refused",
+    .silent = "the branch order (`0001` head office) is any four characters",
+    .leading_zeros = "exact: 14 characters, none put back",
+};
 
 }  // namespace quiva::cnpj

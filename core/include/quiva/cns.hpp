@@ -20,6 +20,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::cns {
 
@@ -74,5 +75,18 @@ std::ostream& operator<<(std::ostream& out, const Cns& cns);  // the formatted f
 // thirteen uniform digits after a 7, 8 or 9, and the last digit that makes the
 // weighted sum a multiple of 11 (drawn again where it would have to be 10).
 [[nodiscard]] Cns generate_for_kind_from(RandomSource& source, CnsKind kind);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "CNS",
+    .body = "Ministério da Saúde (DATASUS)",
+    .source = "the Ministry's validation routine for the Cartão Nacional de Saúde",
+    .shape = "`### #### #### ####`, 15 digits (the card's 16th digit is its issue)",
+    .check = "first digit 1 or 2: the PIS, 000 or 001 and a mod-11 digit; 7, 8 or 9: the digits "
+        "weighted 15–1 sum to a multiple of 11",
+    .constraints = "first digit 1, 2, 7, 8 or 9",
+    .silent = "no repeated-digit rule (no all-equal number passes)",
+    .leading_zeros = "none can be dropped: no CNS starts with 0",
+};
 
 }  // namespace quiva::cns

@@ -12,6 +12,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::cpf {
 
@@ -77,5 +78,17 @@ std::ostream& operator<<(std::ostream& out, const Cpf& cpf);  // the formatted f
 // distribution of generate_from (nine uniform digits, not all equal) but the nine
 // taken from one draw: a column of test data at a few nanoseconds per CPF.
 void generate_many_from(RandomSource& source, std::span<char> out);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "CPF",
+    .body = "Receita Federal",
+    .source = "IN RFB 1.548/2015 (the CPF: nine digits, the ninth the fiscal region, and two check digits)",
+    .shape = "`###.###.###-##`, 11 digits",
+    .check = "two mod-11 digits, weights 10–2 and 11–2; a remainder of 10 gives 0",
+    .constraints = "all-equal digits refused",
+    .silent = "the ninth digit's fiscal region is not checked (every digit names one)",
+    .leading_zeros = "exact: 11 digits, none put back",
+};
 
 }  // namespace quiva::cpf

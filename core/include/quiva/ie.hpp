@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "quiva/rand.hpp"
+#include "quiva/rules.hpp"
 #include "quiva/state.hpp"
 
 namespace quiva::ie {
@@ -107,5 +108,18 @@ struct Form {
 [[nodiscard]] std::string generate_from(RandomSource& source, State uf);
 // A valid number of the given form of the state (an index into forms(uf)).
 [[nodiscard]] std::string generate_form_from(RandomSource& source, State uf, std::size_t form);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "IE",
+    .body = "each state's SEFAZ (via SINTEGRA)",
+    .source = "SINTEGRA's per-state check-digit rules; for ISENTO, the NF-e's MOC (fields C17, E17)",
+    .shape = "each state's masks (the IE table below), bare or masked",
+    .check = "per state: mod 11, 10 or 9 variants, one or two digits",
+    .constraints = "leading codes per state; AP's and GO's ranges; TO's company kinds",
+    .silent = "`ISENTO` in any case, accents or spacing is its own fault (exempt), not a number; "
+        "separators not the state's are a format fault",
+    .leading_zeros = "refused: never put back (`623079040081` is not MG's `062.307.904/0081`)",
+};
 
 }  // namespace quiva::ie

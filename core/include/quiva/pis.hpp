@@ -15,6 +15,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::pis {
 
@@ -60,5 +61,17 @@ std::ostream& operator<<(std::ostream& out, const Pis& pis);  // the formatted f
 [[nodiscard]] std::string generate_string();
 // Ten uniform digits, not all zeros, and their check digit.
 [[nodiscard]] Pis generate_from(RandomSource& source);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "PIS/PASEP/NIT/NIS",
+    .body = "Caixa (PIS, NIS), Banco do Brasil (PASEP), INSS (NIT)",
+    .source = "Caixa's rule for the NIS check digit (one number for PIS, PASEP, NIT and NIS)",
+    .shape = "`###.#####.##-#`, 11 digits",
+    .check = "mod 11, weights 3 2 9 8 7 6 5 4 3 2; 10 and 11 give 0",
+    .constraints = "none published",
+    .silent = "all-equal digits refused, as for the CPF (none is issued)",
+    .leading_zeros = "refused: 11 digits",
+};
 
 }  // namespace quiva::pis

@@ -39,6 +39,8 @@
 #include <string_view>
 
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
+#include "quiva/rules.hpp"
 #include "quiva/values.hpp"
 
 namespace quiva::pix {
@@ -97,5 +99,34 @@ struct BrcodeFields {
 [[nodiscard]] Result<std::string, BrcodeError> brcode_build(std::string_view key, std::optional<Amount> amount,
                                                              std::string_view name, std::string_view city,
                                                              std::string_view txid);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules KEY_RULES{
+    .document = "PIX key",
+    .body = "Banco Central",
+    .source = "Regulamento do Pix (Resolução BCB 1/2020) and the DICT's manual: the five kinds of key",
+    .shape = "a CPF, a CNPJ, an e-mail (at most 77), `+55` and a phone, or a lowercase UUID",
+    .check = "the CPF's or CNPJ's own digits; none for the others",
+    .constraints = "e-mail lowercase, dot-separated labels of letters, digits and hyphens; phone a valid "
+        "Brazilian number in E.164; UUID 8-4-4-4-12",
+    .silent = "`pix_key_normalize` takes a key as people type it (masked CPF, national phone, "
+        "upper-case e-mail)",
+    .leading_zeros = "refused: a CPF or CNPJ key is its 11 or 14 characters",
+};
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules BRCODE_RULES{
+    .document = "BR Code",
+    .body = "Banco Central",
+    .source = "Manual de Padrões para Iniciação do Pix (BR Code, EMV QRCPS merchant-presented)",
+    .shape = "ID-length-value elements, CRC last",
+    .check = "CRC16-CCITT-FALSE over the UTF-8 bytes",
+    .constraints = "26/01 a valid PIX key; a key or a URL, not both; 54 at most 13 characters, two decimals "
+        "at most; 59 1–25, 60 1–15 characters, no control or format characters; 62/05 1–25 "
+        "letters and digits or `***`",
+    .silent = "letters beyond ASCII taken in name and city; build writes two decimals where they fit "
+        "the 13 characters, the shortest exact form where they do not",
+    .leading_zeros = "not applicable: a payload, not a number",
+};
 
 }  // namespace quiva::pix

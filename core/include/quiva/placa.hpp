@@ -17,6 +17,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::placa {
 
@@ -68,5 +69,18 @@ std::ostream& operator<<(std::ostream& out, const Placa& placa);  // the formatt
 // A Mercosul plate, the plates issued now: every letter and digit uniform.
 [[nodiscard]] Placa generate_from(RandomSource& source);
 [[nodiscard]] Placa generate_for_kind_from(RandomSource& source, PlacaKind kind);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "placa",
+    .body = "CONTRAN / SENATRAN, plates issued by the DETRANs",
+    .source = "Resolução CONTRAN 231/2007 (older `AAA-9999`); Resolução CONTRAN 780/2019 (Mercosul, "
+        "annex II's conversion)",
+    .shape = "`AAA-9999` or `AAA9A99`, 7 characters",
+    .check = "none (no check digit)",
+    .constraints = "letters and digits in their places; converting, the fifth digit 0–9 becomes A–J",
+    .silent = "every letter A–Z may stand in a letter's place (the states' series are not checked)",
+    .leading_zeros = "not applicable: a plate begins with letters",
+};
 
 }  // namespace quiva::placa

@@ -26,6 +26,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::processo {
 
@@ -110,5 +111,20 @@ std::ostream& operator<<(std::ostream& out, const Processo& processo);  // the f
 [[nodiscard]] Processo generate_until(RandomSource& source, std::uint16_t last_year);
 // generate_until with the current year of the system clock: no number from the future.
 [[nodiscard]] Processo generate_from(RandomSource& source);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "processo",
+    .body = "CNJ",
+    .source = "Resolução CNJ 65/2008, art. 1º and annexes I–VII; Resolução CNJ 477/2022 (TRF6)",
+    .shape = "`NNNNNNN-DD.AAAA.J.TR.OOOO`, 20 digits",
+    .check = "ISO 7064 MOD 97-10",
+    .constraints = "J 1–9; TR in J's table (1, 2, 3: 00; 4: 01–06, 90; 5: 00, 01–24, 90; 6: 00, 01–27; 7: "
+        "00, 01–12; 8: 01–27; 9: 13, 21, 26); TR 00 or 90 has origin 0000",
+    .silent = "origin codes and year not checked (each court's table changes); `processo_generate` "
+        "draws years 2000 to the current one",
+    .leading_zeros = "the sequence's hidden zeros (art. 1º § 1º) read leniently when the sequence is its own "
+        "group; format writes them back",
+};
 
 }  // namespace quiva::processo

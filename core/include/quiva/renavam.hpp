@@ -17,6 +17,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 
 namespace quiva::renavam {
 
@@ -59,5 +60,19 @@ std::ostream& operator<<(std::ostream& out, const Renavam& renavam);  // the 11 
 [[nodiscard]] std::string generate_string();
 // Ten uniform digits, not all zeros, and their check digit.
 [[nodiscard]] Renavam generate_from(RandomSource& source);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "RENAVAM",
+    .body = "SENATRAN (formerly DENATRAN)",
+    .source = "the RENAVAM's mod-11 rule; DENATRAN's renumbering of April 2013 from 9 to 11 digits, two"
+        " zeros added in front",
+    .shape = "11 digits, no mask; 9 digits before April 2013",
+    .check = "mod 11: weights 3 2 9 8 7 6 5 4 3 2, the sum times ten modulo 11, 10 giving 0",
+    .constraints = "none published",
+    .silent = "all-equal digits refused (none is issued)",
+    .leading_zeros = "the 9-digit legacy code is read, strictly and leniently, as the 11-digit code with its "
+        "two zeros; other counts refused",
+};
 
 }  // namespace quiva::renavam

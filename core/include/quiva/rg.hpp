@@ -10,6 +10,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 #include "quiva/state.hpp"
 
 namespace quiva::rg {
@@ -60,5 +61,17 @@ std::ostream& operator<<(std::ostream& out, const Rg& rg);  // the formatted for
 [[nodiscard]] Result<Rg, RgError> generate(State uf);
 [[nodiscard]] Result<std::string, RgError> generate_string(State uf);
 [[nodiscard]] Result<Rg, RgError> generate_from(RandomSource& source, State uf);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "RG",
+    .body = "each state's institute of identification",
+    .source = "SP: the IIRGD's mod-11 digit; the other states publish no rule",
+    .shape = "SP `##.###.###-#`; elsewhere 5–14 digits",
+    .check = "SP: mod 11, weights 9–2, 10 written X; elsewhere none",
+    .constraints = "the length the state's rule allows",
+    .silent = "outside SP only length and characters are checked, and no number is generated",
+    .leading_zeros = "exact: the state's lengths, none put back",
+};
 
 }  // namespace quiva::rg

@@ -36,6 +36,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 #include "quiva/state.hpp"
 
 namespace quiva::telefone {
@@ -117,5 +118,20 @@ std::ostream& operator<<(std::ostream& out, const Telefone& telefone);  // the f
 [[nodiscard]] Telefone generate_from(RandomSource& source);
 // A number of the kind; a non-geographic one under a code of that kind, uniform.
 [[nodiscard]] Telefone generate_for_kind_from(RandomSource& source, TelefoneKind kind);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "telefone",
+    .body = "ANATEL",
+    .source = "Regulamento de Numeração (Resolução ANATEL 749/2022); the non-geographic codes page; "
+        "Resoluções 388/2004, 538/2010; Ato 10.413/2021",
+    .shape = "`(##) #####-####`, `(##) ####-####`, `+55` and 10 or 11 digits; `0X00 ### ####`; `####-####`",
+    .check = "none (no check digit)",
+    .constraints = "DDD one of the 67 in use; mobile 9 and 8 digits, landline 2–5 and 7 digits; codes 0300, "
+        "0303, 0304, 0500, 0800, 0900; 8-digit 300X, 400X, 4020",
+    .silent = "non-geographic numbers have no state and no E.164 form; the 8-digit prefixes follow "
+        "libphonenumber's shared-cost list, as ANATEL publishes none",
+    .leading_zeros = "none can be dropped: no DDD starts with 0 (a leading 0 is the trunk prefix)",
+};
 
 }  // namespace quiva::telefone

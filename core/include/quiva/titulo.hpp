@@ -25,6 +25,7 @@
 
 #include "quiva/rand.hpp"
 #include "quiva/result.hpp"
+#include "quiva/rules.hpp"
 #include "quiva/state.hpp"
 
 namespace quiva::titulo {
@@ -86,5 +87,18 @@ std::ostream& operator<<(std::ostream& out, const Titulo& titulo);  // the forma
 [[nodiscard]] Titulo generate_from(RandomSource& source);
 // Eight uniform digits and the state's code.
 [[nodiscard]] Titulo generate_for_state_from(RandomSource& source, State state);
+
+// This document's row of the README's rules table (tools/gen_rules_table.py).
+inline constexpr DocumentRules RULES{
+    .document = "título",
+    .body = "TSE",
+    .source = "Resolução TSE 21.538/2003, art. 12",
+    .shape = "`#### #### ####`, 12 digits",
+    .check = "two mod-11 digits, weights 2–9 and 7–9; a remainder of 10 gives 0, of 0 gives 1 for SP and MG",
+    .constraints = "UF code 01–28",
+    .silent = "no repeated-digit rule (the TSE gives none)",
+    .leading_zeros = "5–11 digits read leniently, the sequence's zeros dropped on issue (art. 12) written "
+        "back; strict takes 12",
+};
 
 }  // namespace quiva::titulo
