@@ -66,8 +66,8 @@ DUCKDB_SCRIPT = """
 import sys
 import duckdb
 path = sys.argv[1].replace("'", "''")
-rows, = duckdb.sql(f"SELECT count(cpf) FROM read_csv('{path}', all_varchar=true, header=true, quote='\\"', "
-                   f"escape='\\"', max_line_size=16777216)").fetchone()
+(rows,), = duckdb.sql(f"SELECT count(cpf) FROM read_csv('{path}', all_varchar=true, header=true, quote='\\"', "
+                      f"escape='\\"', max_line_size=16777216)").fetchall()
 print(rows, flush=True)
 """
 

@@ -420,7 +420,9 @@ def generate(document: str, count: int, output: Output, options: dict, as_json: 
         make(1, **options)
     except ValueError as error:  # a state whose RG has no known check rule
         reason = translate(str(error), language())
-        raise Problem(say("cannot_generate", document=document, uf=options.get("uf"), reason=reason)) from None
+        uf = options.get("uf")
+        named = quiva.state_abbreviation(uf) if isinstance(uf, quiva.State) else uf
+        raise Problem(say("cannot_generate", document=document, uf=named, reason=reason)) from None
     schema = pa.schema([(document, pa.string())])
     sink = output.sink(schema, None)
     report = Report(title, None, None if output.path == "-" else output.path)

@@ -124,9 +124,10 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
                          "'{path}': cada linha JSON deve ser um objeto, não {type}"),
     "code_column_taken": ("'{path}' already has a column '{column}': name the codes' column with --code-column",
                           "'{path}' já tem uma coluna '{column}': dê outro nome à coluna dos códigos com --code-column"),
-    "invalid_row": ("row {row} of '{path}': '{value}' is not a valid {document} (--invalid error; keep or null write it)",
-                    "linha {row} de '{path}': '{value}' não é válido como {document} "
-                    "(--invalid error; keep ou null o escrevem)"),
+    "invalid_row": ("row {row} of '{path}': '{value}' is not a valid {document}, and --invalid error stops at the "
+                    "first (--invalid keep or --invalid null write it instead)",
+                    "linha {row} de '{path}': '{value}' não é válido como {document}, e --invalid error para no "
+                    "primeiro (--invalid keep ou --invalid null o escrevem)"),
     # Writing.
     "same_as_input": ("'{path}' is the same file as the input '{other}': write the result to another file",
                       "'{path}' é o mesmo arquivo que a entrada '{other}': escreva o resultado em outro arquivo"),

@@ -352,7 +352,7 @@ MISTAKES = [
     (["format", "cpf", "{csv}", "-c", "cpf", "-o", "{dir}/no/such/out.csv"], "no such directory"),
     (["generate", "cpf", "-n", "-3"], "-3 is not in the range x>=0"),
     (["generate", "rg", "-n", "3"], "give --uf UF"),
-    (["generate", "rg", "-n", "3", "--uf", "AC"], "not supported for this UF"),
+    (["generate", "rg", "-n", "3", "--uf", "ac"], "cannot generate rg for AC: RG generation is not supported for this UF"),
     (["generate", "boleto", "-n", "2"], "boleto cannot be generated"),
     (["generate", "ie", "-n", "2"], "ie needs --uf"),
     (["wobble"], "No such command 'wobble'"),
