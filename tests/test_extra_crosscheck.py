@@ -67,11 +67,11 @@ def titulo_without_sp_mg_rule(text):
 
 
 def processo_with_offset_97(text):
-    """Whether the CNJ number is valid with DD = 97 - (... mod 97), as brutils computes
-    it, instead of ISO 7064 MOD 97-10's 98 - (... mod 97): our verdict on DD + 1."""
+    """Whether the CNJ number's DD is 97 - (... mod 97), as brutils computes it, instead
+    of ISO 7064 MOD 97-10's 98 - (... mod 97). Computed here from the digits alone: the
+    court tables, which refuse numbers of either DD, are another rule."""
     number = digits(text)
-    check = int(number[7:9])
-    return check < 98 and qx.processo_is_valid(number[:7] + f"{check + 1:02d}" + number[9:])
+    return int(number[7:9]) == 97 - int(number[:7] + number[9:] + "00") % 97
 
 
 def strict_reason(document, text):
@@ -224,6 +224,9 @@ DISAGREEMENTS = [
     ("brutils", "cnh", "13012133801", True, False),
     ("brutils", "processo", "0058967-77.2016.8.19.0000", False, True),   # a TJRJ number as published
     ("brutils", "processo", "0058967-76.2016.8.19.0000", True, False),
+    # brutils' own draw: DD 37 by its 97 - (mod 97), where ISO 7064 gives 38; and the CNJ (J 2)
+    # has only court 00 (Resolução CNJ 65/2008, annex)
+    ("brutils", "processo", "0679215-37.2026.2.02.0000", True, False),
     *[("brutils", "telefone", f"{ddd}912345678", True, False) for ddd in sorted(UNUSED_DDDS_BRUTILS_TAKES)],
     ("brutils", "telefone", "01131234567", False, True),
     ("brutils", "telefone", "011912345678", False, True),
