@@ -46,6 +46,7 @@ def _source(*parts: str) -> str:
 
 
 def _cli() -> set:
+    pytest.importorskip("click")
     from quiva_cli.params import DOCUMENTS as CLI
 
     return set(CLI)

@@ -88,6 +88,7 @@ def test_pydantic(document, text, outcome):
 @pytest.mark.parametrize("document, text, outcome", ROWS, ids=IDS)
 def test_command_line(tmp_path, document, text, outcome):
     pytest.importorskip("click")
+    pytest.importorskip("rich")  # the command line's own, with click and pyarrow
     from quiva_cli.main import cli
     from support import cli_runner
 

@@ -508,6 +508,7 @@ def test_surfaces_agree(tmp_path, document, text, message):
             adapter.validate_python(text)
         assert raised.value.errors()[0]["msg"] == message
     click = pytest.importorskip("click")  # noqa: F841
+    pytest.importorskip("rich")  # the command line's own, with click and pyarrow
     from quiva_cli.main import cli
     from support import cli_runner
     source = tmp_path / "in.csv"
