@@ -27,16 +27,14 @@ is read from wait4. Ratios are medians of per-round ratios, with quartiles.
 import argparse
 import json
 import os
-import random
 import subprocess
 import sys
-import time
 from pathlib import Path
-from typing import Dict, List
+from typing import Dict
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-from processes import setup  # noqa: E402
+from processes import measure, setup  # noqa: E402
 from rounds import ratio  # noqa: E402
 
 CSV_SCRIPT = """
@@ -109,32 +107,6 @@ with open(out, "w", encoding="utf-8", newline="") as f:
     return path
 
 
-def measure(commands: Dict[str, List[str]], rounds: int, env: dict) -> tuple:
-    cpu: Dict[str, list] = {name: [] for name in commands}
-    wall: Dict[str, list] = {name: [] for name in commands}
-    rss: Dict[str, list] = {name: [] for name in commands}
-    outputs: Dict[str, str] = {}
-    rng = random.Random(0)
-    for _ in range(rounds):
-        order = list(commands)
-        rng.shuffle(order)
-        for name in order:
-            start = time.perf_counter()
-            process = subprocess.Popen(commands[name], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            # The pipes are small (a line each), so the process never blocks on them.
-            _, status, usage = os.wait4(process.pid, 0)
-            wall[name].append(time.perf_counter() - start)
-            out, err = process.stdout.read(), process.stderr.read()  # type: ignore[union-attr]
-            process.stdout.close()  # type: ignore[union-attr]
-            process.stderr.close()  # type: ignore[union-attr]
-            if os.waitstatus_to_exitcode(status) != 0:
-                raise SystemExit(f"{name} failed:\n{err.decode()}")
-            cpu[name].append(usage.ru_utime + usage.ru_stime)
-            rss[name].append(usage.ru_maxrss / 1024)
-            outputs[name] = out.decode()
-    return cpu, wall, rss, outputs
-
-
 def median(values: list) -> float:
     return sorted(values)[len(values) // 2]
 
@@ -166,7 +138,8 @@ def run(args: argparse.Namespace, env: dict) -> None:
         commands["DuckDB"] = [py, "-c", DUCKDB_SCRIPT, str(path)]
     except ImportError:
         print("DuckDB is not installed here: left out")
-    cpu, wall, rss, outputs = measure(commands, args.rounds, env)
+    rss: Dict[str, list] = {}
+    cpu, wall, outputs = measure(commands, args.rounds, env, rss=rss)
     ours = json.loads(outputs["quiva check"])
     by_hand = [int(n) for n in outputs["csv module + quiva"].split()]
     readers = {name: int(outputs[name]) for name in ("pyarrow.csv (floor)", "DuckDB") if name in outputs}

@@ -17,7 +17,7 @@ import sys
 import time
 from contextlib import contextmanager
 from pathlib import Path
-from typing import Callable, Dict, Iterator, Optional, Tuple
+from typing import Any, Callable, Dict, Iterator, Optional, Tuple
 
 HERE = Path(__file__).resolve().parent
 
@@ -54,16 +54,26 @@ def setup(doc: str, rounds: int, scratch: str,
         shutil.rmtree(args.data_dir)
 
 
-def run_once(command: list, env: dict) -> bytes:
-    """The standard output of one process (it must succeed)."""
-    done = subprocess.run(command, env=env, capture_output=True)
-    if done.returncode != 0:
-        raise SystemExit(f"failed: {' '.join(map(str, command))}\n{done.stderr.decode()}")
-    return done.stdout
+def run_once(command: list, env: dict) -> Tuple[bytes, Any]:
+    """The standard output of one process (it must succeed) and its resource use, from
+    wait4: its own CPU time (all threads) and peak resident memory."""
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # What these processes print is a line or a small table: read whole before the wait.
+    out = process.stdout.read()  # type: ignore[union-attr]
+    err = process.stderr.read()  # type: ignore[union-attr]
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    process.stdout.close()  # type: ignore[union-attr]
+    process.stderr.close()  # type: ignore[union-attr]
+    if process.returncode != 0:
+        raise SystemExit(f"failed: {' '.join(map(str, command))}\n{err.decode()}")
+    return out, usage
 
 
-def measure(commands: Dict[str, list], rounds: int, env: dict, seed: int = 0) -> tuple:
-    """Per contender, the CPU and wall seconds of each round, and its last output."""
+def measure(commands: Dict[str, list], rounds: int, env: dict, seed: int = 0,
+            rss: Optional[Dict[str, list]] = None) -> tuple:
+    """Per contender, the CPU and wall seconds of each round, and its last output; with
+    `rss`, each round's peak resident memory (MiB) is added to it too."""
     cpu: Dict[str, list] = {name: [] for name in commands}
     wall: Dict[str, list] = {name: [] for name in commands}
     outputs = {}
@@ -72,12 +82,10 @@ def measure(commands: Dict[str, list], rounds: int, env: dict, seed: int = 0) ->
         order = list(commands)
         rng.shuffle(order)
         for name in order:
-            before = os.times()
             start = time.perf_counter()
-            outputs[name] = run_once(commands[name], env)
+            outputs[name], usage = run_once(commands[name], env)
             wall[name].append(time.perf_counter() - start)
-            after = os.times()
-            cpu[name].append(
-                (after.children_user - before.children_user) + (after.children_system - before.children_system)
-            )
+            cpu[name].append(usage.ru_utime + usage.ru_stime)
+            if rss is not None:
+                rss.setdefault(name, []).append(usage.ru_maxrss / 1024)
     return cpu, wall, outputs

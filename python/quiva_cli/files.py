@@ -503,7 +503,7 @@ class Source:
                     data = pa.py_buffer(block).slice(0, found.consumed)
                     self._check_utf8(data)
                     if found.records:
-                        yield self._batch(data, found), self._progress(0)
+                        yield self._batch(data, found), self._done()
                         self.rows = None  # written by now: its bytes may go
                     self._line += found.lines
                     del block, data
@@ -516,8 +516,9 @@ class Source:
             if self._file is not sys.stdin.buffer:
                 self._file.close()
 
-    def _progress(self, consumed: int) -> int:
-        return max(0, self._raw_done - (len(self._pending) - consumed))
+    def _done(self) -> int:
+        """The input's bytes taken so far: those read, less those still pending."""
+        return max(0, self._raw_done - len(self._pending))
 
     def _batch(self, data: pa.Buffer, found: "_Scanned") -> pa.RecordBatch:
         n = found.records
