@@ -15,5 +15,7 @@ extern const std::span<const Entry> IE_NAMES;
 extern const std::span<const Entry> CHAVE_NAMES;
 extern const std::span<const Entry> BOLETO_NAMES;
 extern const std::span<const Entry> PIX_NAMES;
+// Finding them in free text.
+extern const std::span<const Entry> FIND_NAMES;
 
 }  // namespace quiva::py

@@ -18,6 +18,7 @@ int execute(PyObject* module) {
       CHAVE_NAMES,
       BOLETO_NAMES,
       PIX_NAMES,
+      FIND_NAMES,
   };
   return register_module(module, "quiva_extra", groups);
 }

@@ -120,6 +120,49 @@ bool Argument<std::string_view>::load(PyObject* object) {
   return true;
 }
 
+bool Argument<bool>::load(PyObject* object) {
+  const int truth = PyObject_IsTrue(object);
+  if (truth < 0) return false;
+  value = truth == 1;
+  return true;
+}
+
+bool Argument<Names>::load(PyObject* object) {
+  const auto add = [&](PyObject* item) {
+    Argument<std::string_view> reader;
+    if (!reader.load(item)) return false;
+    value.names.push_back(reader.text);
+    held.push_back(std::move(reader.bytes));
+    return true;
+  };
+  if (PyUnicode_Check(object)) return add(object);
+  Ref iterator = Ref::steal(PyObject_GetIter(object));
+  if (!iterator) {
+    PyErr_Clear();
+    raise_wrong_type(object, "str or an iterable of str");
+    return false;
+  }
+  while (Ref item = Ref::steal(PyIter_Next(iterator.get())))
+    if (!add(item.get())) return false;
+  return PyErr_Occurred() == nullptr;
+}
+
+bool Argument<NameOrFunction>::load(PyObject* object) {
+  if (PyUnicode_Check(object)) {
+    Argument<std::string_view> reader;
+    if (!reader.load(object)) return false;
+    value.name = reader.text;
+    bytes = std::move(reader.bytes);
+    return true;
+  }
+  if (PyCallable_Check(object)) {
+    value.function = object;
+    return true;
+  }
+  raise_wrong_type(object, "str or callable");
+  return false;
+}
+
 bool Argument<std::uint32_t>::load(PyObject* object) {
   const std::optional<long long> read = read_integer(object);
   if (!read) return false;

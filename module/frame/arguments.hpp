@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -85,6 +86,41 @@ struct Argument<std::uint32_t> {
   bool load(PyObject* object);
   [[nodiscard]] std::uint32_t get() const noexcept { return value; }
   std::uint32_t value = 0;
+};
+
+// A flag, read by its truth as `if` reads it.
+template <>
+struct Argument<bool> {
+  bool load(PyObject* object);
+  [[nodiscard]] bool get() const noexcept { return value; }
+  bool value = false;
+};
+
+// Names given as one str or an iterable of str (a list, a tuple, a set); the texts stay
+// the call's for its length.
+struct Names {
+  std::vector<std::string_view> names;
+};
+template <>
+struct Argument<Names> {
+  bool load(PyObject* object);
+  [[nodiscard]] const Names& get() const noexcept { return value; }
+  std::vector<Ref> held;
+  Names value;
+};
+
+// A name, or a function to call: `replace="mask"` or `replace=my_function`. The function
+// is borrowed for the call's length.
+struct NameOrFunction {
+  std::string_view name;
+  PyObject* function = nullptr;
+};
+template <>
+struct Argument<NameOrFunction> {
+  bool load(PyObject* object);
+  [[nodiscard]] NameOrFunction get() const noexcept { return value; }
+  Ref bytes;
+  NameOrFunction value;
 };
 
 // An amount of reais: an int, a decimal.Decimal or a str whose text is digits with at

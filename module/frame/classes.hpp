@@ -133,6 +133,12 @@ void value_dealloc(PyObject* self) {
 PyObject* allocate_instance(ValueClass& cls);
 
 // One name of the module: a class or a run of functions, in registration order.
-using Entry = std::variant<EnumClass*, ValueClass*, std::span<PyMethodDef>>;
+// A named-tuple class the module registers under its name (results.hpp: NamedTupleOf).
+struct NamedTupleClass {
+  const char* name;
+  PyTypeObject* (*type)();
+};
+
+using Entry = std::variant<EnumClass*, ValueClass*, NamedTupleClass, std::span<PyMethodDef>>;
 
 }  // namespace quiva::py

@@ -25,12 +25,17 @@ void add_parameter_note(const char* parameter) noexcept;
 // The __qualname__ of a type as a str, or nothing (no error set) when it cannot be read.
 Ref qualname_of(PyObject* type);
 
+// Thrown where a call back into Python failed: the interpreter's error is already set,
+// and the boundary only answers `failure`.
+struct PythonErrorSet {};
+
 // Runs an entry point's body, turning every C++ exception into a Python exception
 // and answering `failure`: nothing unwinds into the interpreter.
 template <class Body, class R = std::invoke_result_t<Body&>>
 R guarded(Body&& body, R failure = R()) noexcept {
   try {
     return body();
+  } catch (const PythonErrorSet&) {
   } catch (const InternalFailure& internal) {
     raise_internal_failure(internal.what());
   } catch (const std::bad_alloc&) {

@@ -48,6 +48,9 @@ struct Registrar {
   PyObject* module;
   bool operator()(EnumClass* cls) const { return register_class(module, cls->name(), cls->type()); }
   bool operator()(ValueClass* cls) const { return register_class(module, cls->name(), cls->type()); }
+  bool operator()(NamedTupleClass cls) const {
+    return register_class(module, cls.name, reinterpret_cast<PyObject*>(cls.type()));
+  }
   bool operator()(std::span<PyMethodDef> functions) const { return register_functions(module, functions); }
 };
 

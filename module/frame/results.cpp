@@ -31,4 +31,26 @@ PyObject* to_python(const Date& date) {
   return call_attribute("datetime", "date", Py_BuildValue("(iii)", date.year, date.month, date.day));
 }
 
+std::string text_from(PyObject* result, const char* role) {
+  Ref held = Ref::steal(result);
+  if (!held) throw PythonErrorSet{};
+  if (!PyUnicode_Check(held.get())) {
+    Ref type = Ref::steal(PyObject_Type(held.get()));
+    Ref name = type ? qualname_of(type.get()) : Ref();
+    if (name) PyErr_Format(PyExc_TypeError, "%s must return a str, not '%U'", role, name.get());
+    else PyErr_Format(PyExc_TypeError, "%s must return a str", role);
+    throw PythonErrorSet{};
+  }
+  Ref bytes = Ref::steal(PyUnicode_AsUTF8String(held.get()));
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (!bytes || PyBytes_AsStringAndSize(bytes.get(), &data, &size) < 0) throw PythonErrorSet{};
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+PyTypeObject* struct_sequence_type(OnceCell& cell, PyStructSequence_Desc& desc) {
+  return reinterpret_cast<PyTypeObject*>(
+      cell.get([&] { return reinterpret_cast<PyObject*>(PyStructSequence_NewType(&desc)); }));
+}
+
 }  // namespace quiva::py

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "module/frame/cell.hpp"
 #include "module/frame/classes.hpp"
 #include "module/frame/errors.hpp"
 #include "module/python.hpp"
@@ -54,6 +56,26 @@ constexpr Field<T, M> field(const char* key, M T::*member) noexcept {
 template <class T>
 concept Record = requires { RecordOf<T>::fields; };
 
+// A record of the core returned as a named tuple (a struct sequence, as os.stat_result):
+// a unit specialises NamedTupleOf<T> with `fields` as RecordOf's and `type()`, the
+// class, made once by struct_sequence_type from the unit's PyStructSequence_Desc.
+template <class T>
+struct NamedTupleOf;
+template <class T>
+concept NamedTuple = requires {
+  NamedTupleOf<T>::fields;
+  { NamedTupleOf<T>::type() } -> std::same_as<PyTypeObject*>;
+};
+// The class described by `desc`, made on first use and kept for the process; nullptr
+// with the error set when it cannot be made.
+PyTypeObject* struct_sequence_type(OnceCell& cell, PyStructSequence_Desc& desc);
+
+// A sequence the caller sees as a tuple rather than a list.
+template <class R>
+struct AsTuple {
+  R items;
+};
+
 // A core enumeration that Python sees as its name, a str ("movel", "definitivo"):
 // an enum with a name() of its own and no class of the module.
 template <class E>
@@ -74,6 +96,11 @@ template <Value T>
 PyObject* to_python(const T& value);
 template <Record T>
 PyObject* to_python(const T& record);
+template <NamedTuple T>
+PyObject* to_python(const T& record);
+template <class R>
+PyObject* to_python(const AsTuple<R>& sequence);
+inline PyObject* to_python(double value) noexcept;
 template <NamedKind E>
 PyObject* to_python(E kind) noexcept;
 PyObject* to_python(const Amount& amount);
@@ -147,6 +174,41 @@ PyObject* to_python(const T& record) {
   return filled ? dict.release() : nullptr;
 }
 
+template <NamedTuple T>
+PyObject* to_python(const T& record) {
+  PyTypeObject* type = NamedTupleOf<T>::type();
+  if (type == nullptr) return nullptr;
+  Ref tuple = Ref::steal(PyStructSequence_New(type));
+  if (!tuple) return nullptr;
+  Py_ssize_t index = 0;
+  const bool filled = std::apply(
+      [&](const auto&... fields) {
+        return ([&] {
+          PyObject* value = to_python(record.*(fields.member));
+          if (value == nullptr) return false;
+          PyStructSequence_SetItem(tuple.get(), index++, value);  // steals value
+          return true;
+        }() && ...);
+      },
+      NamedTupleOf<T>::fields);
+  return filled ? tuple.release() : nullptr;
+}
+
+template <class R>
+PyObject* to_python(const AsTuple<R>& sequence) {
+  Ref out = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(sequence.items.size())));
+  if (!out) return nullptr;
+  Py_ssize_t index = 0;
+  for (const auto& element : sequence.items) {
+    PyObject* item = to_python(element);
+    if (item == nullptr) return nullptr;
+    PyTuple_SetItem(out.get(), index++, item);  // steals item
+  }
+  return out.release();
+}
+
+inline PyObject* to_python(double value) noexcept { return PyFloat_FromDouble(value); }
+
 template <NamedKind E>
 PyObject* to_python(E kind) noexcept {
   return text_to_python(name(kind));
@@ -202,6 +264,17 @@ PyObject* to_python(const R& list) {
     PyList_SetItem(out.get(), index++, item);  // steals item
   }
   return out.release();
+}
+
+// Calls `function` with the Python form of `value` and answers the str it returns, as
+// UTF-8; throws PythonErrorSet when the call raises or returns anything but a str
+// (`role` names the function in that TypeError: "replace").
+std::string text_from(PyObject* result, const char* role);
+template <class T>
+std::string call_for_text(PyObject* function, const T& value, const char* role) {
+  Ref argument = Ref::steal(to_python(value));
+  if (!argument) throw PythonErrorSet{};
+  return text_from(PyObject_CallFunctionObjArgs(function, argument.get(), nullptr), role);
 }
 
 }  // namespace quiva::py
