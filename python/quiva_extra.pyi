@@ -2,7 +2,10 @@
 # package quiva_extra-stubs (PEP 561). Its States are quiva's own.
 import datetime
 from decimal import Decimal
-from typing import List, Literal, Optional, TypedDict, Union
+import sys
+from typing import Callable, Iterable, List, Literal, Optional, Tuple, TypedDict, Union, final
+
+from _typeshed import structseq
 
 from quiva import State
 
@@ -85,6 +88,9 @@ __all__ = [
     "brcode_is_valid",
     "brcode_parse",
     "brcode_build",
+    "Match",
+    "find",
+    "redact",
 ]
 
 # The fields of a certidão's matrícula, as written in it.
@@ -266,4 +272,40 @@ def brcode_build(
     name: str,
     city: str,
     txid: Optional[str] = "***",
+) -> str: ...
+
+# finding identifiers in free text
+_FoundDocument = Literal[
+    "cpf", "cnpj", "pis", "cns", "titulo", "renavam", "cnh", "telefone", "placa", "processo", "cep", "chave",
+    "boleto", "certidao",
+]
+
+@final
+class Match(structseq[object], Tuple[int, int, str, str, str, bool, float, Tuple[str, ...]]):
+    if sys.version_info >= (3, 10):
+        __match_args__ = ("start", "end", "document", "text", "value", "valid", "confidence", "alternatives")
+    @property
+    def start(self) -> int: ...
+    @property
+    def end(self) -> int: ...
+    @property
+    def document(self) -> _FoundDocument: ...
+    @property
+    def text(self) -> str: ...
+    @property
+    def value(self) -> str: ...
+    @property
+    def valid(self) -> bool: ...
+    @property
+    def confidence(self) -> float: ...
+    @property
+    def alternatives(self) -> Tuple[_FoundDocument, ...]: ...
+
+def find(text: str, *, documents: Union[str, Iterable[str], None] = None) -> List[Match]: ...
+def redact(
+    text: str,
+    *,
+    documents: Union[str, Iterable[str], None] = None,
+    replace: Union[Literal["label", "mask"], Callable[[Match], str]] = "label",
+    invalid: bool = False,
 ) -> str: ...

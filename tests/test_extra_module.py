@@ -36,23 +36,26 @@ PAYMENTS = {
     "brcode_is_valid": "(payload)", "brcode_parse": "(payload)",
     "brcode_build": "(key, *, amount=None, name, city, txid='***')",
 }
+# Finding them in free text, registered last: the Match class and two functions.
+FINDING = {"find": "(text, *, documents=None)",
+           "redact": "(text, *, documents=None, replace='label', invalid=False)"}
 
 
 def test_surface_is_the_documents_functions_in_order():
     expected = [f"{d}_{op}" for d in DOCUMENTS + BY_STATE for op in COMMON + HELPERS.get(d, [])]
-    assert qx.__all__ == expected + list(PAYMENTS)
+    assert qx.__all__ == expected + list(PAYMENTS) + ["Match"] + list(FINDING)
     assert callable(qx._ie_shapes)  # the companions' helper, set but not exported
     assert not any(name in vars(qx) for name in quiva.__all__)  # State and the rest stay quiva's
 
 
-@pytest.mark.parametrize("name", qx.__all__)
+@pytest.mark.parametrize("name", [name for name in qx.__all__ if name != "Match"])
 def test_docstrings_and_signatures(name):
     function = getattr(qx, name)
     parameter = name.split("_")[0]
     signature = "()" if name.endswith("_generate") else f"({parameter})"
     if parameter in BY_STATE:
         signature = "(uf)" if name.endswith("_generate") else f"({parameter}, uf)"
-    signature = PAYMENTS.get(name, signature)
+    signature = PAYMENTS.get(name, FINDING.get(name, signature))
     assert function.__text_signature__ == signature
     assert function.__doc__ and not function.__doc__.startswith(name)
     assert function.__module__ == "quiva_extra"
