@@ -9,6 +9,7 @@ import pytest
 import _quiva_columns as ext
 import quiva
 import quiva_columns as qc
+from quiva_columns._find import NAMES as FINDING
 
 ARGUMENTS = {"text", "code", "count"}
 RESULTS = {"bool", "text", "code"}
@@ -27,7 +28,7 @@ def test_each_row_is_name_document_argument_parameters_result_doc():
 
 def test_rows_are_the_wrappers_in_order_with_their_docstrings():
     names = [row[0] for row in ext.FUNCTIONS]
-    assert names == [n for n in qc.__all__ if n != "Column"]
+    assert names == [n for n in qc.__all__ if n != "Column" and n not in FINDING]
     for name, *_, doc in ext.FUNCTIONS:
         # compared as help() shows them: CPython 3.13 strips a docstring's indentation
         assert inspect.cleandoc(getattr(qc, name).__doc__) == inspect.cleandoc(doc), name

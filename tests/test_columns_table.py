@@ -15,6 +15,7 @@ import sys
 import pytest
 
 import quiva_columns
+from quiva_columns._find import NAMES as FINDING
 from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -57,7 +58,7 @@ def surfaces(stub_texts=None):
         stub_texts = {name: (PACKAGE / name).read_text(encoding="utf-8") for name in ("__init__.pyi", "pandas.pyi", "polars.pyi")}
     found = {}
     found["wrappers"] = {name: list(inspect.signature(getattr(quiva_columns, name)).parameters)
-                         for name in quiva_columns.__all__ if name != "Column"}
+                         for name in quiva_columns.__all__ if name != "Column" and name not in FINDING}
     accessor = quiva_columns.pandas.QuivaSeriesAccessor
     found["pandas"] = {name: _method_parameters(accessor, name) for name in dir(accessor) if not name.startswith("_")}
     for label, cls in (("polars-expr", quiva_columns.polars.QuivaExprNamespace),
@@ -68,7 +69,8 @@ def surfaces(stub_texts=None):
     rows = con.sql("SELECT function_name, parameters FROM duckdb_functions() "
                    "WHERE function_type = 'macro' AND NOT internal").fetchall()
     found["duckdb"] = {name: list(parameters) for name, parameters in rows}
-    found["stub"] = _stub_functions(stub_texts["__init__.pyi"])
+    found["stub"] = {name: parameters for name, parameters in _stub_functions(stub_texts["__init__.pyi"]).items()
+                     if name not in FINDING}
     found["pandas-stub"] = _stub_functions(stub_texts["pandas.pyi"], "QuivaSeriesAccessor")
     found["polars-stub"] = _stub_functions(stub_texts["polars.pyi"], "QuivaExprNamespace")
     # quiva_cli exports its entry point under the name of its module, so the module is
@@ -149,6 +151,7 @@ _quiva_columns.FUNCTIONS = tuple(_quiva_columns.FUNCTIONS) + tuple(
     (name, document, argument, tuple(parameters), result, doc)
     for name, document, argument, parameters, result, doc in json.loads(sys.argv[1]))
 import test_columns_table as t
+from quiva_columns._find import NAMES as FINDING
 from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 tool = t._tool("gen_namespace_stubs")
 print(json.dumps([t.surfaces(tool.stubs(FUNCTIONS, COLUMN_FUNCTIONS)), t.expected()]))

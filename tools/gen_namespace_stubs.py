@@ -37,7 +37,7 @@ MODULE_PREAMBLE = '''\
 # A list or tuple in gives a list out; every other container (pandas, polars, pyarrow,
 # any Arrow PyCapsule exporter) comes back as itself, typed Any here so that no data
 # library is needed to type-check.
-from typing import Any, List, Optional, Tuple, Union, overload
+from typing import Any, Callable, Iterable, List, Optional, Tuple, Union, overload
 
 import quiva
 
@@ -69,8 +69,34 @@ def _all(names: Iterable[str]) -> str:
     return "__all__ = [\n" + "".join(f'    "{name}",\n' for name in names) + "]\n"
 
 
+# Finding identifiers in columns (quiva_columns/_find.py): written by hand, not rows of
+# the table, since they read whole texts rather than one document.
+FINDING_STUB = '''
+# finding identifiers in columns (quiva_columns/_find.py)
+from quiva_columns._find import ColumnProfile as ColumnProfile
+from quiva_columns._find import DocumentCount as DocumentCount
+import quiva_extra
+
+_Documents = Union[str, Iterable[str], None]
+
+@overload
+def find(column: _Texts, *, documents: _Documents = None) -> List[Optional[List[quiva_extra.Match]]]: ...
+@overload
+def find(column: Any, *, documents: _Documents = None) -> Any:
+    """The identifiers written in each row of a text column, as quiva_extra.find gives them: a list of matches per row, null for a null row."""
+@overload
+def redact(column: _Texts, *, documents: _Documents = None, replace: Union[str, Callable[[quiva_extra.Match], str]] = "label", invalid: bool = False) -> List[Optional[str]]: ...
+@overload
+def redact(column: Any, *, documents: _Documents = None, replace: Union[str, Callable[[quiva_extra.Match], str]] = "label", invalid: bool = False) -> Any:
+    """Each row of a text column with its identifiers replaced, as quiva_extra.redact does; nulls stay null."""
+def profile(table: Any, *, documents: _Documents = None) -> List[ColumnProfile]:
+    """For each column of a table: what it holds, by document, with masked examples and a verdict."""
+'''
+
+
 def module_stub(functions) -> str:
-    out = [HEADER, MODULE_PREAMBLE, "\n", _all(["Column", *(row.name for row in functions)]), "\n"]
+    out = [HEADER, MODULE_PREAMBLE, "\n", _all(["Column", *(row.name for row in functions), "find", "redact", "profile"]),
+           "\n"]
     for row in functions:
         rest = "".join(f", {name}: {_PARAMETER[name]}" for name in row.parameters)
         if row.options:
@@ -80,6 +106,7 @@ def module_stub(functions) -> str:
             continue
         out.append(f"@overload\ndef {row.name}({row.first}: {_LIST[row.argument]}{rest}) -> List[{_ITEM[row.result]}]: ...\n")
         out.append(f"@overload\ndef {row.name}({row.first}: Any{rest}) -> Any:\n{_docstring(row.doc, '    ')}")
+    out.append(FINDING_STUB)
     return "".join(out)
 
 

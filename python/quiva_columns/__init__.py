@@ -17,6 +17,7 @@ from typing import Any, Callable
 from _quiva_columns import Column
 
 from quiva_columns import _containers, _ops
+from quiva_columns._find import find, profile, redact
 from quiva_columns._table import FUNCTIONS, ColumnFunction
 
 
@@ -44,4 +45,4 @@ for _row in FUNCTIONS:
     globals()[_row.name] = _function(_row)
 del _row
 
-__all__ = ["Column", *(row.name for row in FUNCTIONS)]
+__all__ = ["Column", *(row.name for row in FUNCTIONS), "find", "redact", "profile"]

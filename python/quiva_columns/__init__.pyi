@@ -2,7 +2,7 @@
 # A list or tuple in gives a list out; every other container (pandas, polars, pyarrow,
 # any Arrow PyCapsule exporter) comes back as itself, typed Any here so that no data
 # library is needed to type-check.
-from typing import Any, List, Optional, Tuple, Union, overload
+from typing import Any, Callable, Iterable, List, Optional, Tuple, Union, overload
 
 import quiva
 
@@ -112,6 +112,9 @@ __all__ = [
     "processo_generate",
     "chave_generate",
     "ie_generate",
+    "find",
+    "redact",
+    "profile",
 ]
 
 @overload
@@ -594,3 +597,23 @@ def chave_generate(n: int, model: int) -> Column:
 def ie_generate(n: int, uf: _Uf) -> Column:
     """A Column of n random valid inscrições estaduais of the state `uf` (one
         quiva.State or its abbreviation), bare, drawn like quiva_extra.ie_generate."""
+
+# finding identifiers in columns (quiva_columns/_find.py)
+from quiva_columns._find import ColumnProfile as ColumnProfile
+from quiva_columns._find import DocumentCount as DocumentCount
+import quiva_extra
+
+_Documents = Union[str, Iterable[str], None]
+
+@overload
+def find(column: _Texts, *, documents: _Documents = None) -> List[Optional[List[quiva_extra.Match]]]: ...
+@overload
+def find(column: Any, *, documents: _Documents = None) -> Any:
+    """The identifiers written in each row of a text column, as quiva_extra.find gives them: a list of matches per row, null for a null row."""
+@overload
+def redact(column: _Texts, *, documents: _Documents = None, replace: Union[str, Callable[[quiva_extra.Match], str]] = "label", invalid: bool = False) -> List[Optional[str]]: ...
+@overload
+def redact(column: Any, *, documents: _Documents = None, replace: Union[str, Callable[[quiva_extra.Match], str]] = "label", invalid: bool = False) -> Any:
+    """Each row of a text column with its identifiers replaced, as quiva_extra.redact does; nulls stay null."""
+def profile(table: Any, *, documents: _Documents = None) -> List[ColumnProfile]:
+    """For each column of a table: what it holds, by document, with masked examples and a verdict."""
