@@ -23,7 +23,7 @@ import os
 import signal
 import sys
 import threading
-from typing import Any, Callable, List, Optional
+from typing import Any, Callable, List, Optional, Tuple
 
 import click
 
@@ -210,6 +210,71 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
     unmatched = run.Output(unmatched_out, out_delimiter, out_encoding) if unmatched_out else None
     _exit(run.municipio(file, column, uf, uf_column, run.Output(output, out_delimiter, out_encoding), code_column,
                         unmatched, as_json, _csv_options(delimiter, quote, encoding, header), title))
+
+
+def _documents_list(context: click.Context, param: click.Parameter, value: Optional[str]) -> Optional[List[str]]:
+    """--documents cpf,cnpj: the finder's documents, each one it knows (quiva_extra.find
+    is the judge, so the list is never written twice)."""
+    if value is None:
+        return None
+    import quiva_extra
+
+    names = [name.strip().lower() for name in value.split(",") if name.strip()]
+    unknown = []
+    for name in names:
+        try:
+            quiva_extra.find("", documents=[name])
+        except ValueError:
+            unknown.append(name)
+    if unknown or not names:
+        raise click.BadParameter(say("unknown_found_document", value=",".join(unknown) or value))
+    return names
+
+
+_documents = click.option("--documents", metavar="LIST", callback=_documents_list,
+                          help="The documents to look for, separated by commas, e.g. cpf,cnpj,telefone "
+                               "(default: every one the finder knows; see quiva_extra.find).")
+
+
+@cli.command()
+@click.argument("paths", metavar="FILE...", nargs=-1, required=True)
+@_documents
+@click.option("--fail-on-find", is_flag=True, help="Exit with status 1 when any column holds a valid identifier.")
+@_json
+@_csv_input
+def scan(paths: Tuple[str, ...], documents: Optional[List[str]], fail_on_find: bool, as_json: bool,
+         delimiter: Optional[str], quote: Optional[str], encoding: Optional[str], header: Optional[bool]) -> None:
+    """Profile every column of each FILE (.csv, .parquet, .jsonl; a directory stands for
+    the files in it): which identifiers it holds, whole or inside text, how many valid,
+    with masked examples, and a verdict per column."""
+    from quiva_cli import run
+
+    _exit(run.scan(list(paths), documents, as_json, fail_on_find, _csv_options(delimiter, quote, encoding, header)))
+
+
+@cli.command()
+@click.argument("file", metavar="FILE")
+@click.option("--column", "-c", required=True, metavar="NAME",
+              help="The text column to redact (a name, or a 1-based position).")
+@click.option("--output", "-o", required=True, metavar="OUT",
+              help="Where to write the copy (format by extension; '-' for CSV on standard output).")
+@_documents
+@click.option("--replace", type=click.Choice(("label", "mask")), default="label", show_default=True,
+              help="What takes an identifier's place: its label ([CPF]) or its mask (***.456.789-**).")
+@click.option("--invalid", is_flag=True, help="Also replace well-shaped identifiers whose rule refuses them.")
+@_json
+@_csv_input
+@_csv_output
+def redact(file: str, column: str, output: str, documents: Optional[List[str]], replace: str, invalid: bool,
+           as_json: bool, delimiter: Optional[str], quote: Optional[str], encoding: Optional[str],
+           header: Optional[bool], out_delimiter: Optional[str], out_encoding: Optional[str]) -> None:
+    """Write a copy of FILE with the identifiers found in the text column NAME replaced,
+    every other value as it was, and count the rows changed and identifiers replaced."""
+    from quiva_cli import run
+
+    title = f"quiva redact {file} --column {column}"
+    _exit(run.redact(file, column, run.Output(output, out_delimiter, out_encoding), documents, replace, invalid,
+                     as_json, _csv_options(delimiter, quote, encoding, header), title))
 
 
 @cli.command()

@@ -446,3 +446,134 @@ def generate(document: str, count: int, output: Output, options: dict, as_json: 
         Report.show(report.render(as_json))
     return 0
 
+
+
+def _text_values(values: pa.Array) -> Optional[List[Optional[str]]]:
+    """A batch's column as texts for the finder: text as it is, integers as their digits
+    (how databases export document numbers); None for any other type."""
+    if pa.types.is_dictionary(values.type):
+        values = values.cast(values.type.value_type)
+    if pa.types.is_string(values.type) or pa.types.is_large_string(values.type) or \
+            values.type == pa.string_view():
+        return values.to_pylist()
+    if pa.types.is_integer(values.type):
+        return [None if v is None else str(v) for v in values.to_pylist()]
+    return None
+
+
+def _scanned_files(paths: List[str]) -> List[str]:
+    """The files named, a directory standing for its .csv, .parquet and .jsonl files
+    (walked in name order, hidden ones left out)."""
+    import os
+
+    from quiva_cli.files import EXTENSIONS
+
+    files: List[str] = []
+    for path in paths:
+        if path != "-" and os.path.isdir(path):
+            found = []
+            for top, directories, names in os.walk(path):
+                directories[:] = sorted(d for d in directories if not d.startswith("."))
+                found += [os.path.join(top, name) for name in sorted(names)
+                          if not name.startswith(".") and os.path.splitext(name)[1].lower() in EXTENSIONS]
+            if not found:
+                raise Problem(say("no_files", path=path))
+            files += found
+        else:
+            files.append(path)
+    return files
+
+
+def scan(paths: List[str], documents: Optional[List[str]], as_json: bool, fail_on_find: bool,
+         csv_options: CsvOptions) -> int:
+    """Profile every column of every file: which documents it holds and how."""
+    import json
+
+    from quiva_columns._find import ColumnProfiler
+
+    started = time.perf_counter()
+    results = []
+    for file in _scanned_files(paths):
+        source = Source(file, [], only_wanted=False, csv_options=csv_options)
+        profilers: dict = {}
+        skipped: dict = {}
+        for batch in _batches(source, say("scanning", path=file)):
+            for name, values in zip(batch.schema.names, batch.columns):
+                texts = _text_values(values)
+                if texts is None:
+                    skipped[name] = str(values.type)
+                    continue
+                profiler = profilers.get(name)
+                if profiler is None:
+                    profiler = profilers[name] = ColumnProfiler(name, documents)
+                profiler.add(texts)
+        for name in source.names:
+            if name in profilers:
+                results.append({"file": file, **profilers[name].profile().to_dict()})
+            else:
+                results.append({"file": file, "column": name, "verdict": say("not_text", type=skipped.get(name, "?")),
+                                "documents": []})
+    found = any(d["valid"] or d["contained"] for r in results for d in r["documents"])
+    seconds = time.perf_counter() - started
+    if as_json:
+        Report.show(json.dumps({"columns": results, "found": found, "seconds": round(seconds, 6)},
+                               ensure_ascii=False) + "\n")
+    else:
+        Report.show(_scan_table(results))
+    return 1 if fail_on_find and found else 0
+
+
+def _scan_table(results: List[dict]) -> str:
+    from rich.markup import escape
+    from rich.table import Table
+
+    table = Table(title=escape(say("scan_title")))
+    for heading in ("file", "column", "verdict", "examples"):
+        table.add_column(say(heading))
+    for result in results:
+        examples = ", ".join(f"{d['document']}: {' '.join(d['examples'])}" for d in result["documents"]
+                             if d["examples"])
+        table.add_row(escape(result["file"]), escape(result["column"]), escape(result["verdict"]), escape(examples))
+    out = Console(soft_wrap=True)
+    with out.capture() as summary:
+        out.print(table)
+    return summary.get()
+
+
+def redact(file: str, column: str, output: Output, documents: Optional[List[str]], replace: str, invalid: bool,
+           as_json: bool, csv_options: CsvOptions, title: str) -> int:
+    """Write a copy of FILE with the identifiers of one text column replaced; every other
+    byte of a CSV kept as format keeps it."""
+    refuse_overwriting([file], [output.path])
+    spliced = output.keeps_bytes_of(file)
+    source = Source(file, [column], only_wanted=spliced, csv_options=csv_options)
+    column = source.column(column)
+    index = source.schema.get_field_index(column)
+    field = source.schema.field(index)
+    sink = output.sink(source.schema, source, source.header_bytes if spliced else None)
+    report = Report(title, file, output.path)
+    report.header = source.dialect.header if source.dialect is not None else None
+    report.add(rows=0, changed=0, identifiers=0, null=0)
+    started = time.perf_counter()
+    try:
+        for batch in _batches(source, say("redacting")):
+            original = batch.column(index)
+            texts = _text_values(original)
+            if texts is None:
+                raise Problem(say("not_text", type=str(original.type)))
+            found = quiva_columns.find(texts, documents=documents)
+            redacted = quiva_columns.redact(texts, documents=documents, replace=replace, invalid=invalid)
+            identifiers = sum(len([m for m in row if m.valid or invalid]) for row in found if row is not None)
+            changed = sum(1 for old, new in zip(texts, redacted) if old != new)
+            report.add(rows=len(texts), changed=changed, identifiers=identifiers,
+                       null=sum(1 for t in texts if t is None))
+            values = pa.array(redacted, pa.string())
+            if spliced and source.rows is not None:
+                rows = source.rows
+                sink.write_csv(rows.lead(), rows.replace(source.csv_index(column), values, original))
+            else:
+                sink.write(batch.set_column(index, field, _cast_back(values, field.type)))
+        return _finish(report, as_json, started, [sink])
+    except BaseException:
+        _abort([sink])
+        raise

@@ -15,6 +15,10 @@ import quiva_extra
 
 NAMES = ("find", "redact", "profile")
 
+# The documents the finder looks for, as quiva_extra.find names them.
+FOUND_DOCUMENTS = ("cpf", "cnpj", "pis", "cns", "titulo", "renavam", "cnh", "telefone", "placa", "processo", "cep",
+                   "chave", "boleto", "certidao")
+
 # The struct of one match, as find answers it in an Arrow-backed container.
 MATCH_FIELDS = ("start", "end", "document", "text", "value", "valid", "confidence", "alternatives")
 
@@ -198,17 +202,30 @@ def _columns_of(table: Any) -> List[Tuple[str, Any]]:
                     "DataFrame, or a pyarrow Table")
 
 
-def _profile_column(name: str, column: Any, documents: Documents) -> ColumnProfile:
-    values, _ = _texts(column)
-    present = [v for v in values if v is not None]
-    counts: Dict[str, DocumentCount] = {}
+class ColumnProfiler:
+    """A column's profile built batch by batch (`add` each batch's values, then
+    `profile()`), so that a file is read once whatever its size."""
 
-    def count(document: str) -> DocumentCount:
-        return counts.setdefault(document, DocumentCount(document))
+    def __init__(self, name: str, documents: Documents = None) -> None:
+        self.name = name
+        self.documents = documents
+        self.rows = 0
+        self.nulls = 0
+        self.distinct: set = set()
+        self.counts: Dict[str, DocumentCount] = {}
 
-    for value in present:
+    def add(self, values: Iterable[Optional[str]]) -> None:
+        for value in values:
+            self.rows += 1
+            if value is None:
+                self.nulls += 1
+                continue
+            self.distinct.add(value)
+            self._read(value)
+
+    def _read(self, value: str) -> None:
         stripped = value.strip()
-        matches = quiva_extra.find(value, documents=documents)
+        matches = quiva_extra.find(value, documents=self.documents)
         whole = len(matches) == 1 and matches[0].text == stripped
         seen = set()
         for match in matches:
@@ -217,7 +234,7 @@ def _profile_column(name: str, column: Any, documents: Documents) -> ColumnProfi
                 if document in seen:
                     continue
                 seen.add(document)
-                entry = count(document)
+                entry = self.counts.setdefault(document, DocumentCount(document))
                 if whole:
                     entry.whole += 1
                     if match.valid:
@@ -229,10 +246,20 @@ def _profile_column(name: str, column: Any, documents: Documents) -> ColumnProfi
                     masked = quiva_extra.redact(match.text, documents=[document], replace="mask")
                     if masked not in entry.examples:
                         entry.examples.append(masked)
-    hint = _name_hint(name)
-    ranked = sorted(counts.values(), key=lambda c: (c.valid, c.document == hint, c.contained), reverse=True)
-    return ColumnProfile(name, len(values), len(values) - len(present), len(set(present)), hint, ranked,
-                         _verdict(ranked, len(present), hint))
+
+    def profile(self) -> ColumnProfile:
+        hint = _name_hint(self.name)
+        ranked = sorted(self.counts.values(), key=lambda c: (c.valid, c.document == hint, c.contained),
+                        reverse=True)
+        present = self.rows - self.nulls
+        return ColumnProfile(self.name, self.rows, self.nulls, len(self.distinct), hint, ranked,
+                             _verdict(ranked, present, hint))
+
+
+def _profile_column(name: str, column: Any, documents: Documents) -> ColumnProfile:
+    profiler = ColumnProfiler(name, documents)
+    profiler.add(_texts(column)[0])
+    return profiler.profile()
 
 
 def _verdict(ranked: List[DocumentCount], present: int, hint: Optional[str]) -> str:

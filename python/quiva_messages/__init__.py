@@ -44,6 +44,22 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
     "checking": ("checking {document}", "verificando {document}"),
     "formatting": ("formatting {document}", "formatando {document}"),
     "matching": ("matching municipalities", "associando municípios"),
+    "redacting": ("redacting identifiers", "ocultando identificadores"),
+    "scanning": ("scanning {path}", "varrendo {path}"),
+    "identifiers": ("identifiers", "identificadores"),
+    "changed": ("rows changed", "linhas alteradas"),
+    "scan_title": ("quiva scan: identifiers by column", "quiva scan: identificadores por coluna"),
+    "file": ("file", "arquivo"),
+    "column": ("column", "coluna"),
+    "verdict": ("verdict", "veredito"),
+    "examples": ("examples (masked)", "exemplos (mascarados)"),
+    "not_text": ("not text: {type}", "não é texto: {type}"),
+    "unknown_found_document": ("unknown document '{value}' (accepted: cpf, cnpj, pis, cns, titulo, renavam, cnh, "
+                               "telefone, placa, processo, cep, chave, boleto, certidao)",
+                               "documento desconhecido '{value}' (aceitos: cpf, cnpj, pis, cns, titulo, renavam, cnh, "
+                               "telefone, placa, processo, cep, chave, boleto, certidao)"),
+    "no_files": ("{path}: no .csv, .parquet or .jsonl file in this directory",
+                 "{path}: nenhum arquivo .csv, .parquet ou .jsonl neste diretório"),
     # How every error line reads.
     "error": ("{prog}: error: {message}", "{prog}: erro: {message}"),
     "missing_extra": ("the command line needs {modules}, which its extra installs: pip install \"quiva[cli]\" "

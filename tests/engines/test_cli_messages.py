@@ -96,6 +96,7 @@ def files(tmp_path):
     (tmp_path / "unclosed.csv").write_text(f"cpf,nome\n{VALID},\"Ana\n{VALID},Bia\n")
     (tmp_path / "latin1.csv").write_bytes(f"cpf;nome\n{VALID};Conceição\n".encode("latin-1"))
     (tmp_path / "folder.csv").mkdir()
+    (tmp_path / "no-data").mkdir()
     (tmp_path / "full.csv").symlink_to("/dev/full")
     pq.write_table(pa.table({"cpf": [52998224725]}), tmp_path / "numbers.parquet")
     pq.write_table(pa.table({"cpf": pa.array([b"1"], pa.binary())}), tmp_path / "bytes.parquet")
@@ -109,6 +110,10 @@ def files(tmp_path):
 MISTAKES = [
     ("usage", ["check", "cpf", "{dir}/people.csv"], ["usage"]),
     ("unknown-state", ["check", "rg", "{dir}/people.csv", "-c", "cpf", "--uf", "ZZ"], ["usage", "unknown_state"]),
+    ("unknown-found-document", ["scan", "{dir}/people.csv", "--documents", "cpf,rg"],
+     ["usage", "unknown_found_document"]),
+    ("no-files", ["scan", "{dir}/no-data"], ["error", "no_files"]),
+    ("redact-not-text", ["redact", "{dir}/bytes.parquet", "-c", "cpf", "-o", "{dir}/o.parquet"], ["error", "not_text"]),
     ("unknown-region", ["generate", "cpf", "-n", "3", "--region", "Norte"], ["usage", "unknown_region"]),
     ("unknown-encoding", ["check", "cpf", "{dir}/people.csv", "-c", "cpf", "--encoding", "nope"],
      ["usage", "unknown_encoding"]),
@@ -207,14 +212,27 @@ def test_quivas_own_text_is_told_in_portuguese_too():
 UNTESTED_HERE = {"interrupted", "read_denied", "column_too_large"}
 SEEN_ELSEWHERE = {"rows", "valid", "invalid", "exempt", "null", "matched", "unmatched", "rate", "checking",
                   "with_header", "without_header", "missing_extra"}
+# The finder's summaries: their headings, tried below.
+FINDING_HEADINGS = {"scan_title", "file", "column", "verdict", "examples", "changed", "identifiers"}
+
+
+def test_the_finders_summaries_in_portuguese(files):
+    scanned = quiva_run("scan", files / "people.csv", env=PORTUGUESE)
+    assert scanned.exit_code == 0, scanned.stderr
+    flat = " ".join(scanned.stdout.split())
+    redacted = quiva_run("redact", files / "people.csv", "-c", "nome", "-o", files / "o.csv", env=PORTUGUESE)
+    assert redacted.exit_code == 0, redacted.stderr
+    flat += " ".join(redacted.stdout.split())
+    for key in FINDING_HEADINGS:  # a narrow table wraps a heading: word by word
+        assert all(word in flat for word in MESSAGES[f"cli.{key}"].pt_br.split()), key
 
 
 def test_every_text_of_the_command_line_is_tried_in_portuguese():
-    tried = {key for _, _, keys in MISTAKES for key in keys} | SEEN_ELSEWHERE | UNTESTED_HERE
+    tried = {key for _, _, keys in MISTAKES for key in keys} | SEEN_ELSEWHERE | UNTESTED_HERE | FINDING_HEADINGS
     keys = {key.split(".", 1)[1] for key in MESSAGES if key.startswith("cli.")}
-    # formatting and matching differ from checking in their word only; the terminal test
-    # shows the progress text at all.
-    assert keys - tried == {"formatting", "matching"}
+    # formatting, matching, redacting and scanning differ from checking in their word
+    # only; the terminal test shows the progress text at all.
+    assert keys - tried == {"formatting", "matching", "redacting", "scanning"}
 
 
 # --- Which language ------------------------------------------------------------------
