@@ -72,6 +72,9 @@ TEST(Find, ShapesRulesAndContext) {
       {"CPF 529.982.247-25, PIS 69355407610", "cpf valid 529.982.247-25 | pis valid 69355407610"},
       {"CPF 529.982.247-25 e 83541379456", "cpf valid 529.982.247-25 | cpf valid 83541379456 [pis,renavam]"},
       {"83541379456 (CPF)", "cpf valid 83541379456"},
+      // A word after the span that introduces another number is that number's.
+      {"pedido nº 98765432109. CNH nº 74973096235", "cnh valid 74973096235"},
+      {"98765432109. CNH nº 74973096235", "cnh valid 98765432109 | cnh valid 74973096235"},  // by its rule alone
       // Invalid, reported where the shape or a word names the document.
       {"CPF 529.982.247-26", "cpf invalid 529.982.247-26"},
       {"CPF 52998224726", "cpf invalid 52998224726 [pis,renavam]"},  // a CPF written wrong, said so

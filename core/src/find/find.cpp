@@ -118,6 +118,12 @@ Context context_of(std::string_view text, std::size_t begin, std::size_t end) {
   std::size_t to = std::min(text.size(), end + CONTEXT_BYTES_AFTER);
   while (to < text.size() && to > end && is_continuation(text[to])) --to;
   std::vector<std::string> after = words_of(text.substr(end, to - end));
+  // "98765432109. CNH nº 12345678900": a word after the span that a number follows
+  // introduces that number, not this one (a number cut by the window is one too).
+  const auto number_after = std::find_if(after.begin(), after.end(), [](const std::string& word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return is_ascii_digit(c); });
+  });
+  if (number_after != after.end()) after.clear();
   if (to < text.size() && !after.empty()) after.pop_back();
   const std::size_t keep_after = std::min(after.size(), CONTEXT_WORDS_AFTER);
   read(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(keep_after), false);

@@ -92,7 +92,7 @@ constexpr ContextWord WORDS[] = {
     // Numbers these words introduce are not the documents above: the OAB's lawyer
     // numbers, RG numbers, protocol and order numbers.
     {"oab", Document::Cpf, -60, true},  {"rg", Document::Cpf, -40, true},
-    {"protocolo", Document::Cpf, -25, true}, {"pedido", Document::Cpf, -25, true},
+    {"protocolo", Document::Cpf, -30, true}, {"pedido", Document::Cpf, -30, true},
 };
 
 }  // namespace
