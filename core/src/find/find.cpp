@@ -180,7 +180,73 @@ bool settle(std::string_view text, std::size_t begin, std::span<Candidate> candi
   return true;
 }
 
-constexpr bool may_start(char c) noexcept { return is_ascii_digit(c) || is_ascii_upper(c) || c == '(' || c == '+'; }
+// The characters a shape may hold: ASCII digits and capitals, and its separators.
+constexpr std::array<bool, 256> SHAPE_CHARACTERS = [] {
+  std::array<bool, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view(" .-/()+")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+// The characters a shape may begin with.
+constexpr std::array<bool, 256> STARTS = [] {
+  std::array<bool, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  table['('] = table['+'] = true;
+  return table;
+}();
+
+// The fewest letters and digits any shape has (a plate's seven): a start with fewer
+// before the first character no shape holds starts nothing. Most of a text is turned
+// away here, one or two characters in.
+constexpr std::size_t FEWEST_ALNUMS = 7;
+
+bool enough_alnums(std::string_view text, std::size_t at) noexcept {
+  std::size_t alnums = 0;
+  for (; at < text.size() && alnums < FEWEST_ALNUMS; ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (!SHAPE_CHARACTERS[c]) return false;
+    alnums += is_alnum(static_cast<char>(c));
+  }
+  return alnums >= FEWEST_ALNUMS;
+}
+
+// The shapes grouped by what their first character may be, so that a start tries only
+// the shapes that can begin there.
+struct ShapeOfRow {
+  const FindRow* row;
+  const Shape* shape;
+};
+struct ShapesByStart {
+  std::vector<ShapeOfRow> digit, upper, parenthesis, plus;
+
+  ShapesByStart() {
+    for (const FindRow& row : FIND_ROWS) {
+      for (const Shape& shape : row.shapes) {
+        const char first = shape.pattern.front();
+        if (first == '#' || first == 'X') digit.push_back({&row, &shape});
+        if (first == 'A' || first == 'X') upper.push_back({&row, &shape});
+        if (first == '(') parenthesis.push_back({&row, &shape});
+        if (first == '+') plus.push_back({&row, &shape});
+      }
+    }
+  }
+
+  [[nodiscard]] const std::vector<ShapeOfRow>* starting_with(char c) const noexcept {
+    if (is_ascii_digit(c)) return &digit;
+    if (is_ascii_upper(c)) return &upper;
+    if (c == '(') return &parenthesis;
+    if (c == '+') return &plus;
+    return nullptr;
+  }
+};
+
+const ShapesByStart& shapes_by_start() {
+  static const ShapesByStart shapes;
+  return shapes;
+}
 
 }  // namespace
 
@@ -223,18 +289,22 @@ std::optional<Replacement> replacement_named(std::string_view wanted) noexcept {
 std::vector<Match> find(std::string_view text, DocumentSet documents) {
   std::vector<Match> found;
   std::vector<Candidate> candidates;
+  const ShapesByStart& by_start = shapes_by_start();
   std::size_t at = 0;
   while (at < text.size()) {
-    const char c = text[at];
-    if (!may_start(c) || (at > 0 && is_alnum(text[at - 1]))) {
+    // Letters in lower case, spaces and punctuation start nothing: most of a text.
+    while (at < text.size() && !STARTS[static_cast<unsigned char>(text[at])]) ++at;
+    if (at == text.size()) break;
+    const std::vector<ShapeOfRow>* shapes = by_start.starting_with(text[at]);
+    if (shapes == nullptr || (at > 0 && is_alnum(text[at - 1])) || !enough_alnums(text, at)) {
       ++at;
       continue;
     }
     candidates.clear();
-    for (const FindRow& row : FIND_ROWS) {
-      if ((documents & bit(row.document)) == 0) continue;
-      for (const Shape& shape : row.shapes)
-        if (const std::size_t end = shape_end(text, at, shape.pattern)) candidates.push_back({&row, end, shape.prior, false});
+    for (const ShapeOfRow& tried : *shapes) {
+      if ((documents & bit(tried.row->document)) == 0) continue;
+      if (const std::size_t end = shape_end(text, at, tried.shape->pattern))
+        candidates.push_back({tried.row, end, tried.shape->prior, false});
     }
     Match match;
     if (!candidates.empty() && settle(text, at, candidates, match)) {
