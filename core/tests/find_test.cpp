@@ -109,6 +109,11 @@ TEST(Find, ShapesRulesAndContext) {
 TEST(Find, OnlyTheDocumentsAsked) {
   EXPECT_EQ(described("o número 83541379456", bit(Document::Cpf)), "cpf valid 83541379456");
   EXPECT_EQ(described("o número 83541379456", bit(Document::Renavam)), "renavam valid 83541379456");
+  EXPECT_EQ(described("o número 83541379456", bit(Document::Renavam) | bit(Document::Pis)),
+            "pis valid 83541379456 [renavam]");
+  // Asking for CPFs does not make a NIS one.
+  EXPECT_EQ(described("NIS 83541379456", bit(Document::Cpf)), "");
+  EXPECT_EQ(described("NIS 83541379456", bit(Document::Pis)), "pis valid 83541379456");
   EXPECT_EQ(described("CPF 529.982.247-25 tel. (11) 98765-4321", bit(Document::Telefone)),
             "telefone valid (11) 98765-4321");
 }

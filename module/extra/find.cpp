@@ -110,9 +110,10 @@ PyMethodDef FUNCTIONS[] = {
         "Portuguese words near it (\"CPF\", \"PIS/PASEP\", \"RENAVAM\", \"tel.\", \"OAB\"...) settle which "
         "document it is, and `alternatives` names the others when they do not. A well-shaped span no rule "
         "accepts is reported, `valid=False`, only when its shape or a word near it names a document.\n"
-        "`documents`: the names to look for (\"cpf\", \"cnpj\", \"pis\", \"cns\", \"titulo\", \"renavam\", "
+        "`documents`: the documents to report (\"cpf\", \"cnpj\", \"pis\", \"cns\", \"titulo\", \"renavam\", "
         "\"cnh\", \"telefone\", \"placa\", \"processo\", \"cep\", \"chave\", \"boleto\", \"certidao\"); "
-        "every one when None."),
+        "every one when None. Every document is weighed whatever is asked: a number the words call a NIS is "
+        "not reported as a CPF."),
     function<REDACT, &redact_in>(
         "redact(text, *, documents=None, replace='label', invalid=False)\n--\n\n`text` with the identifiers "
         "`find` reports replaced.\n`replace`: \"label\" writes `[CPF]`, `[TELEFONE]`...; \"mask\" hides "

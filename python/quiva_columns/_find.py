@@ -9,7 +9,7 @@ from __future__ import annotations
 import re
 import sys
 from dataclasses import asdict, dataclass, field
-from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, Union
+from typing import Any, Callable, Dict, Iterable, List, Optional, Set, Tuple, Union
 
 import quiva_extra
 
@@ -29,7 +29,7 @@ def _loaded(name: str) -> Any:
     return sys.modules.get(name)
 
 
-def _texts(column: Any) -> Tuple[List[Optional[str]], Callable[[list, Any], Any]]:
+def _texts(column: Any) -> Tuple[List[Optional[str]], Callable[[List[Any], Any], Any]]:
     """The column's values as a list (None for a null), and how to answer a list of
     results in the column's own container. An integer column is read as its decimal
     text, the way databases export numbers."""
@@ -46,7 +46,7 @@ def _texts(column: Any) -> Tuple[List[Optional[str]], Callable[[list, Any], Any]
         values = [_text(v) for v in column.to_pylist()]
         chunked = isinstance(column, pa.ChunkedArray)
 
-        def rebuild(out: list, arrow_type: Any) -> Any:
+        def rebuild(out: List[Any], arrow_type: Any) -> Any:
             arrow_type = pa.string() if arrow_type == "text" else arrow_type
             return pa.chunked_array([out], type=arrow_type) if chunked else pa.array(out, type=arrow_type)
         return values, rebuild
@@ -73,7 +73,7 @@ def _missing(pd: Any, value: Any) -> bool:
     return value is None or value is pd.NA or value is pd.NaT or (isinstance(value, float) and value != value)
 
 
-def _pandas(pd: Any, column: Any, out: list, arrow_type: Any) -> Any:
+def _pandas(pd: Any, column: Any, out: List[Any], arrow_type: Any) -> Any:
     """A Series of the column's index and name: text in the input's string dtype family
     (ArrowDtype in, ArrowDtype out; otherwise pandas' string dtype), matches as Arrow
     list<struct> where pyarrow is installed."""
@@ -89,7 +89,7 @@ def _pandas(pd: Any, column: Any, out: list, arrow_type: Any) -> Any:
     return pd.Series(values, index=column.index, name=column.name, copy=False)
 
 
-def _polars(pl: Any, column: Any, out: list, arrow_type: Any) -> Any:
+def _polars(pl: Any, column: Any, out: List[Any], arrow_type: Any) -> Any:
     if arrow_type == "text":
         return pl.Series(column.name, out, dtype=pl.String)
     match = pl.Struct([pl.Field("start", pl.Int64), pl.Field("end", pl.Int64), pl.Field("document", pl.String),
@@ -211,7 +211,7 @@ class ColumnProfiler:
         self.documents = documents
         self.rows = 0
         self.nulls = 0
-        self.distinct: set = set()
+        self.distinct: Set[str] = set()
         self.counts: Dict[str, DocumentCount] = {}
 
     def add(self, values: Iterable[Optional[str]]) -> None:

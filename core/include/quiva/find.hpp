@@ -58,8 +58,11 @@ struct Match {
   DocumentSet alternatives = 0;  // other documents the span is as plausibly valid as
 };
 
-// Every match in `text`, in order, none overlapping. Documents outside `documents` are
-// neither looked for nor offered as alternatives.
+// Every match in `text`, in order, none overlapping, of the documents in `documents`.
+// Every document is weighed whatever is asked, so asking for fewer changes what is
+// reported, never what a span is read as: a number the words call a NIS is not reported
+// as a CPF. An unsettled match whose alternatives hold an asked document is reported as
+// that document; alternatives not asked for are left out.
 [[nodiscard]] std::vector<Match> find(std::string_view text, DocumentSet documents = ALL_DOCUMENTS);
 
 // The set of the documents named, or UnknownDocument for a name not among them.

@@ -2,6 +2,7 @@
 #include "quiva/find.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -248,6 +249,24 @@ const ShapesByStart& shapes_by_start() {
   return shapes;
 }
 
+// Every document is weighed, whatever was asked: a number the words call a NIS is a
+// NIS, and asking for CPFs does not make it one. A match is kept when its document was
+// asked for; an unsettled one also when one of its alternatives was, as that document.
+bool keep_asked(Match& match, DocumentSet documents) {
+  if (documents & bit(match.document)) {
+    match.alternatives &= documents;
+    return true;
+  }
+  const DocumentSet asked = match.alternatives & documents;
+  if (asked == 0) return false;
+  const auto first = static_cast<Document>(std::countr_zero(asked));
+  match.alternatives = (asked & ~bit(first));
+  match.document = first;
+  const FindRow& row = FIND_ROWS[static_cast<std::size_t>(first)];
+  match.value = row.bare(match.text);
+  return true;
+}
+
 }  // namespace
 
 std::string_view name(Document document) noexcept { return FIND_ROWS[static_cast<std::size_t>(document)].name; }
@@ -302,14 +321,13 @@ std::vector<Match> find(std::string_view text, DocumentSet documents) {
     }
     candidates.clear();
     for (const ShapeOfRow& tried : *shapes) {
-      if ((documents & bit(tried.row->document)) == 0) continue;
       if (const std::size_t end = shape_end(text, at, tried.shape->pattern))
         candidates.push_back({tried.row, end, tried.shape->prior, false});
     }
     Match match;
     if (!candidates.empty() && settle(text, at, candidates, match)) {
       at = match.end;
-      found.push_back(std::move(match));
+      if (keep_asked(match, documents)) found.push_back(std::move(match));
     } else {
       ++at;
     }
