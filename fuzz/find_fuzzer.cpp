@@ -2,12 +2,14 @@
 //
 // Whatever the text: matches come in order, never overlap and lie inside it; each one's
 // text is the bytes at its span; its code-point offsets count what an independent count gives; its bare
-// value is digits and capitals only; and a redaction with labels leaves no valid match
-// behind. Asking for one document finds no other.
+// value is digits and capitals only; a redaction with labels replaces exactly the valid
+// matches, and no label is read as part of a match. Asking for one document finds no
+// other.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_check.hpp"
@@ -39,8 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : match.value) FUZZ_REQUIRE(quiva_fuzz::is_digit(c) || quiva_fuzz::is_upper(c));
     previous_end = match.end;
   }
+  // The redaction replaces exactly the valid matches, and a label is never read as (a
+  // part of) a document. (A text may hold more once redacted: "432+55 11 98765-4321"
+  // hides a phone glued to the digits before it, which a label in their place frees.)
+  std::vector<Match> valid;
+  for (const Match& match : found)
+    if (match.valid) valid.push_back(match);
+  std::vector<std::string> labels;
+  for (const Match& match : valid) labels.emplace_back(label(match.document));
   const std::string redacted = redact(text, ALL_DOCUMENTS, Replacement::Label, false);
-  for (const Match& match : find(redacted)) FUZZ_REQUIRE(!match.valid);
+  FUZZ_REQUIRE(redacted == splice(text, valid, labels));
+  std::vector<std::pair<std::size_t, std::size_t>> label_spans;
+  std::size_t shift = 0;
+  for (std::size_t k = 0; k < valid.size(); ++k) {
+    const std::size_t at = valid[k].begin + shift;
+    label_spans.emplace_back(at, at + labels[k].size());
+    shift += labels[k].size();
+    shift -= valid[k].end - valid[k].begin;
+  }
+  for (const Match& match : find(redacted))
+    for (const auto& [begin, end] : label_spans) FUZZ_REQUIRE(match.end <= begin || match.begin >= end);
   for (const Match& match : find(text, bit(Document::Cpf))) FUZZ_REQUIRE(match.document == Document::Cpf);
   return 0;
 }

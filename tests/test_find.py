@@ -146,8 +146,13 @@ def test_boleto_linha_digitavel():
 
 
 @given(st.text(alphabet=st.sampled_from("0123456789 .-/()+ABCDXYZcpfCPF\nçã"), max_size=80))
-def test_redaction_leaves_no_valid_match(text):
-    redacted = qx.redact(text)
-    assert not [m for m in qx.find(redacted) if m.valid]
-    for match in qx.find(text):
+def test_redaction_replaces_the_valid_matches_and_no_label_is_read(text):
+    found = qx.find(text)
+    for match in found:
         assert text[match.start:match.end] == match.text
+    redacted = qx.redact(text, replace=lambda m: "\x00" * 5)
+    assert redacted.count("\x00") == 5 * len([m for m in found if m.valid])
+    # A label frees nothing it covers: no match of the redacted text reaches into one.
+    labelled = qx.redact(text)
+    for match in qx.find(labelled):
+        assert "[" not in match.text and "]" not in match.text

@@ -57,6 +57,10 @@ TEST(Find, ShapesRulesAndContext) {
       {"tel. (11) 98765-4321", "telefone valid (11) 98765-4321"},
       {"+55 11 98765-4321", "telefone valid +55 11 98765-4321"},
       {"placa ABC1D23 e placa antiga ABC-1234", "placa valid ABC1D23 | placa valid ABC-1234"},
+      {"ABC1D23 (11) 98765-4321", "placa valid ABC1D23 | telefone valid (11) 98765-4321"},
+      {"1234 5828 2471 0604", ""},
+      {"5828 2471 0604 1234", ""},
+      {"+55 11 98765-4321 01310-100", "telefone valid +55 11 98765-4321 | cep valid 01310-100"},
       {"processo nº 8055982-26.2009.7.09.9079", "processo valid 8055982-26.2009.7.09.9079"},
       {"CEP 01310-100", "cep valid 01310-100"},
       {"chave 43220514469297770500550892306973724724868823",
@@ -86,6 +90,9 @@ TEST(Find, ShapesRulesAndContext) {
       {"OAB/SP 12345678909", ""},
       {"12345678909 OAB", "cpf valid 12345678909"},
       {"OAB/SP 529.982.247-25", "cpf valid 529.982.247-25"},  // a CPF's own form still says CPF
+      // A redaction's label is no word: it stands where a number stood.
+      {"o número [CPF] OAB/SP 12345678909", ""},
+      {"[CPF] 83541379456", "cpf valid 83541379456 [pis,renavam]"},
       // Spans glued to longer runs are not candidates.
       {"1529.982.247-25", ""},
       {"529.982.247-251", ""},

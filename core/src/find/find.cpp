@@ -58,25 +58,39 @@ std::size_t shape_end(std::string_view text, std::size_t begin, std::string_view
   if (text.size() - begin < pattern.size()) return 0;
   for (std::size_t k = 0; k < pattern.size(); ++k)
     if (!fits(pattern[k], text[begin + k])) return 0;
-  const bool spaced = pattern.find(' ') != std::string_view::npos;
+  // A shape grouped by spaces does not take a digit group across a space at that end:
+  // it may be a longer number's ("1234 5678 9012 3456", a card, holds no título). A shape
+  // whose end is not a space-separated group ends there: "ABC1D23 (11) 98765-4321",
+  // "+55 11 98765-4321 01310-100".
+  const auto separator = [](char c) { return c != '#' && c != 'A' && c != 'X'; };
+  const auto first = std::find_if(pattern.begin(), pattern.end(), separator);
+  const auto last = std::find_if(pattern.rbegin(), pattern.rend(), separator);
+  const bool spaced_start = pattern.front() == '#' && first != pattern.end() && *first == ' ';
+  const bool spaced_end = last != pattern.rend() && *last == ' ';
   const std::size_t end = begin + pattern.size();
-  return free_before(text, begin, spaced) && free_after(text, end, spaced) ? end : 0;
+  return free_before(text, begin, spaced_start) && free_after(text, end, spaced_end) ? end : 0;
 }
 
-// The folded words of a stretch of text, a word being a run of letters and digits.
+// The folded words of a stretch of text, a word being a run of letters and digits. A
+// redaction's label ("[CPF]") stands where a number stood, and is read as one: a number
+// ends the look for context, and the label must not become a word that names a document.
 std::vector<std::string> words_of(std::string_view stretch) {
   const std::string folded = municipio_name_key(stretch);
   std::vector<std::string> words;
   std::string word;
+  bool labelled = false;
+  char before = ' ';
   for (const char c : folded) {
     if (is_ascii_lower(c) || is_ascii_digit(c)) {
+      if (word.empty()) labelled = before == '[';
       word.push_back(c);
     } else if (!word.empty()) {
-      words.push_back(std::move(word));
+      words.push_back(labelled ? std::string("0") : std::move(word));
       word.clear();
     }
+    before = c;
   }
-  if (!word.empty()) words.push_back(std::move(word));
+  if (!word.empty()) words.push_back(labelled ? std::string("0") : std::move(word));
   return words;
 }
 
