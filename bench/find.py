@@ -5,14 +5,14 @@ The text is made here with Faker (pt_BR, a fixed seed): support tickets, excerpt
 court rulings and service notes, with names, addresses, dates, amounts and order numbers,
 and identifiers written into their sentences a few per paragraph, formatted and bare,
 most after the words that name them ("inscrito no CPF sob o nº", "CNPJ/MF", "tel.",
-"PIS/PASEP", "RENAVAM", "placa", "processo nº"), some with nothing naming them, about
-one in ten of those with check digits given a wrong check digit. quiva and quiva_extra's own generators draw the values
-(they take no seed: the values change from run to run, the text around them and where
-they go do not). The generator knows where it put every identifier, so each contender's
-answers are also scored: how many of the planted valid CPFs and CNPJs (and of the other
-documents, for the contenders that look for them) it finds, and what it reports that
-was not planted. A second text of the same prose with no identifier shows the cost of
-the scan alone.
+"PIS/PASEP", "RENAVAM", "placa", "processo nº"), some with nothing naming them; one in
+ten of the documents with a check digit is written with a wrong one. quiva's and
+quiva_extra's own generators draw the values (they take no seed: the values change from
+run to run, the text around them and where they go do not). The generator knows where
+it put every identifier, so each contender's answers are also scored: how many of the
+planted valid CPFs and CNPJs (and of the other documents, for the contenders that look
+for them) it finds, and what it reports that was not planted. A second text of the
+same prose with no identifier shows the cost of the scan alone.
 
 Contenders, all on the same str:
   - quiva_extra.find with every document, with CPF and CNPJ only, and with the seven
@@ -29,8 +29,8 @@ Contenders, all on the same str:
     a spaCy pipeline made blank here (its default one is a model download). It is slow,
     so it runs on the first documents of the text (about 50 KB), called once per
     document as a user would call it per ticket, beside quiva_extra.find called the same
-    way on the same documents; its time per byte is also set against quiva's on the
-    whole text.
+    way on the same documents, and once on all of them together; its time per byte is
+    also set against quiva's on the whole text.
 
 Contenders run interleaved, in rounds, in shuffled order (bench/rounds.py); a ratio is
 the median of per-round ratios contender ÷ quiva with its quartiles (bench/README.md,
@@ -53,6 +53,7 @@ import re
 import string
 import sys
 import tempfile
+from collections import Counter
 from importlib.metadata import version
 from typing import Callable, Dict, List, NamedTuple, Optional, Tuple
 
@@ -116,7 +117,8 @@ WEIGHTS = {"cpf": 25, "cnpj": 15, "telefone": 12, "cep": 8, "processo": 6, "plac
            "titulo": 4, "renavam": 4, "cnh": 4, "chave": 3, "boleto": 3, "certidao": 2}
 
 # Sentences that carry an identifier, by document: {id} is where it goes. Most have the
-# words people write before it; the last of each list has none that names it.
+# words people write before it; the last of each list has none that names it (the CPF's
+# says "telefone", a word of another document, as such notes do).
 ID_SENTENCES: Dict[str, List[str]] = {
     "cpf": [
         "Olá, meu nome é {nome} e meu CPF é {id}.",
@@ -231,7 +233,7 @@ PROSE_SENTENCES = [
     "Protocolo de atendimento {protocolo} aberto em {data}.",
     "Código de rastreio do pedido: {protocolo}.",
 ]
-NO_IDENTIFIER_EITHER = {"protocolo"}  # long numbers: left out of the prose-only text
+LONG_NUMBERS = {"protocolo"}  # 11 to 15 digits: left out of the prose-only text
 
 HEADERS = [
     "Chamado #{pedido} — aberto em {data} por {nome}",
@@ -277,7 +279,7 @@ def corpus(size: int, seed: int, identifiers: bool = True) -> Corpus:
         "protocolo": lambda: str(rng.randint(10**10, 10**14)),
     }
     prose = [s for s in PROSE_SENTENCES
-             if identifiers or not any(f"{{{name}}}" in s for name in NO_IDENTIFIER_EITHER)]
+             if identifiers or not any(f"{{{name}}}" in s for name in LONG_NUMBERS)]
     documents_drawn = list(WEIGHTS)
     weights = list(WEIGHTS.values())
     pieces: List[str] = []
@@ -449,7 +451,7 @@ def score(found: List[Found], planted: List[Planted], document: str) -> Score:
     starts = [f.start for f in by_start]
 
     def overlapping(p: Planted) -> List[Found]:
-        i = bisect.bisect_left(starts, p.start - 64)
+        i = bisect.bisect_left(starts, p.start - 64)  # no written shape is longer than 64 characters
         return [f for f in by_start[i:bisect.bisect_left(starts, p.end)] if f.end > p.start]
 
     hit, alternative, flagged, missed, unflagged = 0, 0, 0, [], []
@@ -484,8 +486,14 @@ def what_is_at(f: Found, planted: List[Planted]) -> str:
         "pedido", "protocolo") else f"a {p.document} number"
 
 
+def over_alternative(f: Found, planted: List[Planted]) -> bool:
+    """Whether the document planted where `f` was reported is among its alternatives."""
+    return any(p.document in f.alternatives for p in planted if p.start < f.end and f.start < p.end)
+
+
 def context(text: str, start: int, end: int, width: int = 45) -> str:
-    return (text[max(0, start - width):start] + "[[" + text[start:end] + "]]" + text[end:end + width]).replace("\n", " ")
+    shown = text[max(0, start - width):start] + "[[" + text[start:end] + "]]" + text[end:end + width]
+    return shown.replace("\n", " ")
 
 
 # --- the run -----------------------------------------------------------------------------
@@ -541,7 +549,8 @@ def main() -> None:
     slice_bytes = len(slice_text.encode())
     slice_docs = [text[s:e] for s, e in slice_spans]
     Q_ALL, Q_CC, Q_DOCBR = "find, every document", "find, CPF+CNPJ", "find, validate-docbr's seven"
-    FLOOR, SCAN, STD, VDB = "floor noop_utf8", "regex shapes, no check", "regex + python-stdnum", "regex + validate-docbr"
+    FLOOR, SCAN = "floor noop_utf8", "regex shapes, no check"
+    STD, VDB = "regex + python-stdnum", "regex + validate-docbr"
     Q_SLICE, PRESIDIO = "find per document, CPF+CNPJ (slice)", "Presidio per document (slice)"
     PRESIDIO_ONE = "Presidio, one call on the slice"
     FIND = qx.find
@@ -586,7 +595,8 @@ def main() -> None:
             f"**{spread(per_round(t, Q_DOCBR, VDB))}** |",
         ]
         if label == "text":
-            rows.append(f"| the first documents of the text ({slice_bytes / 1e3:.0f} kB, {len(slice_docs)} documents) | "
+            rows.append(f"| the first documents of the text ({slice_bytes / 1e3:.0f} kB, "
+                        f"{len(slice_docs)} documents) | "
                         f"**quiva_extra.find per document, CPF+CNPJ** | {mbps(t[Q_SLICE], slice_bytes)} MB/s | "
                         f"per byte ÷ find, CPF+CNPJ on the whole text: "
                         f"{spread(per_round(t, Q_CC, Q_SLICE, nbytes, slice_bytes))} |")
@@ -617,7 +627,8 @@ def main() -> None:
         recall.append(
             f"| {document} | {valid} | {invalid} | {cell('all', document, True)} | {s_all.flagged} | "
             + (f"{cell('docbr', document, True)} | " if document in DOCBR else "— | ")
-            + (f"{cell('cpf_cnpj', document)} | {cell('stdnum', document)} | " if document in CPF_CNPJ else "— | — | ")
+            + (f"{cell('cpf_cnpj', document)} | {cell('stdnum', document)} | " if document in CPF_CNPJ
+               else "— | — | ")
             + (f"{cell('regex_docbr', document)} |" if document in DOCBR else "— |"))
     slice_rows = []
     for document in CPF_CNPJ:
@@ -685,6 +696,11 @@ def main() -> None:
             continue
         for document in documents:
             s = score(answers[name], planted_in[name], document)
+            if s.examples_false:
+                where = Counter(what_is_at(f, planted) + (f" ({'with' if over_alternative(f, planted) else 'without'}"
+                                                          " it among the alternatives)" if name == "all" else "")
+                                for f in s.examples_false)
+                print(f"  {name}: {len(s.examples_false)} false {document}: {dict(where)}")
             for start in s.examples_missed[:3]:
                 p = next(p for p in planted if p.start == start)
                 near = [f for f in answers[name] if f.start < p.end and p.start < f.end]
