@@ -1,0 +1,228 @@
+// FF1, NIST SP 800-38G (March 2016), section 5.1, Algorithms 7 and 8, with AES from
+// OpenSSL's libcrypto as CIPH and its CBC-MAC as PRF. The standard's nine samples are
+// core/tests/protect_test.cpp's rows.
+//
+// Numbers here stay below 2^64 per half: NUM_radix of a half fits in 64 bits, and
+// y = NUM(S) (at most 16 bytes for those halves) is reduced modulo radix^m byte by byte
+// in 128-bit arithmetic.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "quiva/protect.hpp"
+
+#ifdef QUIVA_HAVE_LIBCRYPTO
+#include <openssl/evp.h>
+#endif
+
+namespace quiva::protect {
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;  // GCC and clang, every target built
+
+// radix^count, or nothing when it reaches 2^64.
+std::optional<std::uint64_t> power(unsigned radix, std::size_t count) noexcept {
+  u128 value = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    value *= radix;
+    if (value >> 64) return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(value);
+}
+
+std::uint64_t num_radix(std::span<const std::uint16_t> numerals, unsigned radix) noexcept {
+  std::uint64_t value = 0;
+  for (const std::uint16_t numeral : numerals) value = value * radix + numeral;
+  return value;
+}
+
+void str_radix(std::uint64_t value, unsigned radix, std::span<std::uint16_t> out) noexcept {
+  for (std::size_t i = out.size(); i-- > 0;) {
+    out[i] = static_cast<std::uint16_t>(value % radix);
+    value /= radix;
+  }
+}
+
+// ceil(log2(n)) for n >= 1: the bit length of n - 1.
+std::size_t ceil_log2(std::uint64_t n) noexcept {
+  std::size_t bits = 0;
+  for (std::uint64_t m = n - 1; m != 0; m >>= 1) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+struct Ff1::Cipher {
+#ifdef QUIVA_HAVE_LIBCRYPTO
+  EVP_CIPHER_CTX* cbc = nullptr;  // PRF: CBC-MAC with a zero IV
+  EVP_CIPHER_CTX* ecb = nullptr;  // CIPH, for the blocks of S after the first
+  ~Cipher() {
+    EVP_CIPHER_CTX_free(cbc);
+    EVP_CIPHER_CTX_free(ecb);
+  }
+
+  std::array<std::uint8_t, 16> prf(std::span<const std::uint8_t> blocks) const {
+    static constexpr std::array<std::uint8_t, 16> zero_iv{};
+    std::vector<std::uint8_t> out(blocks.size());
+    int written = 0;
+    if (EVP_EncryptInit_ex(cbc, nullptr, nullptr, nullptr, zero_iv.data()) != 1 ||
+        EVP_EncryptUpdate(cbc, out.data(), &written, blocks.data(), static_cast<int>(blocks.size())) != 1 ||
+        written != static_cast<int>(blocks.size()))
+      fail_internal("libcrypto: AES-CBC failed");
+    std::array<std::uint8_t, 16> last{};
+    std::copy(out.end() - 16, out.end(), last.begin());
+    return last;
+  }
+
+  std::array<std::uint8_t, 16> ciph(const std::array<std::uint8_t, 16>& block) const {
+    std::array<std::uint8_t, 16> out{};
+    int written = 0;
+    if (EVP_EncryptUpdate(ecb, out.data(), &written, block.data(), 16) != 1 || written != 16)
+      fail_internal("libcrypto: AES-ECB failed");
+    return out;
+  }
+#endif
+};
+
+Ff1::Ff1(std::unique_ptr<Cipher> cipher) noexcept : cipher_(std::move(cipher)) {}
+Ff1::Ff1(Ff1&&) noexcept = default;
+Ff1& Ff1::operator=(Ff1&&) noexcept = default;
+Ff1::~Ff1() = default;
+
+bool has_libcrypto() noexcept {
+#ifdef QUIVA_HAVE_LIBCRYPTO
+  return true;
+#else
+  return false;
+#endif
+}
+
+Result<Ff1, ProtectError> Ff1::make(std::span<const std::uint8_t> key) {
+  if (key.size() != 16 && key.size() != 24 && key.size() != 32) return ProtectError::KeyLength;
+  // A key of one byte repeated is what a placeholder looks like (b"\0" * 32), never a
+  // drawn key.
+  if (std::all_of(key.begin(), key.end(), [&](std::uint8_t byte) { return byte == key[0]; }))
+    return ProtectError::WeakKey;
+#ifdef QUIVA_HAVE_LIBCRYPTO
+  auto cipher = std::make_unique<Cipher>();
+  const EVP_CIPHER* cbc = key.size() == 16 ? EVP_aes_128_cbc() : key.size() == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
+  const EVP_CIPHER* ecb = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+  cipher->cbc = EVP_CIPHER_CTX_new();
+  cipher->ecb = EVP_CIPHER_CTX_new();
+  if (cipher->cbc == nullptr || cipher->ecb == nullptr ||
+      EVP_EncryptInit_ex(cipher->cbc, cbc, nullptr, key.data(), nullptr) != 1 ||
+      EVP_EncryptInit_ex(cipher->ecb, ecb, nullptr, key.data(), nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(cipher->cbc, 0) != 1 || EVP_CIPHER_CTX_set_padding(cipher->ecb, 0) != 1)
+    fail_internal("libcrypto: AES key setup failed");
+  return Ff1(std::move(cipher));
+#else
+  return ProtectError::NoLibcrypto;
+#endif
+}
+
+namespace {
+
+enum class Direction { Encrypt, Decrypt };
+
+}  // namespace
+
+#ifdef QUIVA_HAVE_LIBCRYPTO
+static std::optional<ProtectError> ff1(const Ff1::Cipher& cipher, std::span<const std::uint8_t> tweak,
+                                       unsigned radix, std::span<std::uint16_t> x, Direction direction) {
+  const std::size_t n = x.size();
+  const std::size_t u = n / 2, v = n - u;
+  const std::optional<std::uint64_t> radix_u = power(radix, u), radix_v = power(radix, v);
+  const std::optional<std::uint64_t> domain = power(radix, n);
+  // radix in [2, 2^16], n >= 2 and radix^n >= 1,000,000 (SP 800-38G Rev. 1 draft).
+  if (radix < 2 || radix > 65536 || n < 2 || !radix_u || !radix_v || (domain && *domain < 1000000))
+    return ProtectError::DomainTooSmall;
+  for (const std::uint16_t numeral : x)
+    if (numeral >= radix) return ProtectError::InvalidValue;
+  const std::size_t t = tweak.size();
+  const std::size_t b = (ceil_log2(*radix_v) + 7) / 8;
+  const std::size_t d = 4 * ((b + 3) / 4) + 4;
+
+  // P = [1]^1 || [2]^1 || [1]^1 || [radix]^3 || [10]^1 || [u mod 256]^1 || [n]^4 || [t]^4.
+  std::array<std::uint8_t, 16> p{1, 2, 1,
+                                 static_cast<std::uint8_t>(radix >> 16), static_cast<std::uint8_t>(radix >> 8),
+                                 static_cast<std::uint8_t>(radix), 10, static_cast<std::uint8_t>(u % 256)};
+  for (int k = 0; k < 4; ++k) {
+    p[8 + k] = static_cast<std::uint8_t>(n >> (24 - 8 * k));
+    p[12 + k] = static_cast<std::uint8_t>(t >> (24 - 8 * k));
+  }
+  // Q = T || [0]^((-t-b-1) mod 16) || [i]^1 || [NUM_radix(B)]^b: P || Q, built once, with
+  // its last b + 1 bytes written each round.
+  const std::size_t zeros = (16 - (t + b + 1) % 16) % 16;
+  std::vector<std::uint8_t> pq(16 + t + zeros + 1 + b, 0);
+  std::copy(p.begin(), p.end(), pq.begin());
+  std::copy(tweak.begin(), tweak.end(), pq.begin() + 16);
+  const std::size_t round_at = 16 + t + zeros;
+
+  std::vector<std::uint16_t> a(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(u));
+  std::vector<std::uint16_t> bb(x.begin() + static_cast<std::ptrdiff_t>(u), x.end());
+  for (int step = 0; step < 10; ++step) {
+    const int i = direction == Direction::Encrypt ? step : 9 - step;
+    // Encrypting, B feeds the round; decrypting, A does (Algorithm 8, step 6.i).
+    const std::vector<std::uint16_t>& fed = direction == Direction::Encrypt ? bb : a;
+    pq[round_at] = static_cast<std::uint8_t>(i);
+    std::uint64_t fed_value = num_radix(fed, radix);
+    for (std::size_t k = 0; k < b; ++k) {
+      pq[round_at + b - k] = static_cast<std::uint8_t>(fed_value);
+      fed_value >>= 8;
+    }
+    const std::array<std::uint8_t, 16> r = cipher.prf(pq);
+    // S: the first d bytes of R || CIPH(R xor [1]^16) || CIPH(R xor [2]^16) || ...
+    std::vector<std::uint8_t> s(r.begin(), r.end());
+    for (std::uint64_t j = 1; s.size() < d; ++j) {
+      std::array<std::uint8_t, 16> block = r;
+      for (int k = 0; k < 8; ++k) block[15 - k] ^= static_cast<std::uint8_t>(j >> (8 * k));
+      const std::array<std::uint8_t, 16> next = cipher.ciph(block);
+      s.insert(s.end(), next.begin(), next.end());
+    }
+    const std::size_t m = i % 2 == 0 ? u : v;
+    const std::uint64_t modulus = i % 2 == 0 ? *radix_u : *radix_v;
+    u128 y = 0;
+    for (std::size_t k = 0; k < d; ++k) y = (y * 256 + s[k]) % modulus;
+    std::vector<std::uint16_t> c(m);
+    if (direction == Direction::Encrypt) {
+      const u128 sum = (static_cast<u128>(num_radix(a, radix)) + y) % modulus;
+      str_radix(static_cast<std::uint64_t>(sum), radix, c);
+      a = std::move(bb);
+      bb = std::move(c);
+    } else {
+      const u128 difference = (static_cast<u128>(num_radix(bb, radix)) + modulus - y) % modulus;
+      str_radix(static_cast<std::uint64_t>(difference), radix, c);
+      bb = std::move(a);
+      a = std::move(c);
+    }
+  }
+  std::copy(a.begin(), a.end(), x.begin());
+  std::copy(bb.begin(), bb.end(), x.begin() + static_cast<std::ptrdiff_t>(u));
+  return std::nullopt;
+}
+#endif
+
+std::optional<ProtectError> Ff1::encrypt(std::span<const std::uint8_t> tweak, unsigned radix,
+                                         std::span<std::uint16_t> numerals) const {
+#ifdef QUIVA_HAVE_LIBCRYPTO
+  return ff1(*cipher_, tweak, radix, numerals, Direction::Encrypt);
+#else
+  (void)tweak, (void)radix, (void)numerals;
+  return ProtectError::NoLibcrypto;
+#endif
+}
+
+std::optional<ProtectError> Ff1::decrypt(std::span<const std::uint8_t> tweak, unsigned radix,
+                                         std::span<std::uint16_t> numerals) const {
+#ifdef QUIVA_HAVE_LIBCRYPTO
+  return ff1(*cipher_, tweak, radix, numerals, Direction::Decrypt);
+#else
+  (void)tweak, (void)radix, (void)numerals;
+  return ProtectError::NoLibcrypto;
+#endif
+}
+
+}  // namespace quiva::protect
