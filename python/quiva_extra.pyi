@@ -91,6 +91,9 @@ __all__ = [
     "Match",
     "find",
     "redact",
+    "pseudonymize",
+    "reidentify",
+    "token",
 ]
 
 # The fields of a certidão's matrícula, as written in it.
@@ -309,3 +312,10 @@ def redact(
     replace: Union[Literal["label", "mask"], Callable[[Match], str]] = "label",
     invalid: bool = False,
 ) -> str: ...
+
+# protecting them: pseudonyms and tokens
+_PseudonymDocument = Literal["cpf", "cnpj", "pis", "cnh", "renavam", "telefone"]
+
+def pseudonymize(value: str, document: _PseudonymDocument, *, key: bytes, tweak: Optional[bytes] = b"") -> str: ...
+def reidentify(value: str, document: _PseudonymDocument, *, key: bytes, tweak: Optional[bytes] = b"") -> str: ...
+def token(value: str, *, key: bytes, length: Optional[int] = 16) -> str: ...

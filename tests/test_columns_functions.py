@@ -9,7 +9,7 @@ import pytest
 import _quiva_columns as ext
 import quiva
 import quiva_columns as qc
-from quiva_columns._find import NAMES as FINDING
+from quiva_columns import WHOLE_TEXT as FINDING
 
 ARGUMENTS = {"text", "code", "count"}
 RESULTS = {"bool", "text", "code"}

@@ -15,7 +15,7 @@ import sys
 import pytest
 
 import quiva_columns
-from quiva_columns._find import NAMES as FINDING
+from quiva_columns import WHOLE_TEXT as FINDING
 from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -151,7 +151,7 @@ _quiva_columns.FUNCTIONS = tuple(_quiva_columns.FUNCTIONS) + tuple(
     (name, document, argument, tuple(parameters), result, doc)
     for name, document, argument, parameters, result, doc in json.loads(sys.argv[1]))
 import test_columns_table as t
-from quiva_columns._find import NAMES as FINDING
+from quiva_columns import WHOLE_TEXT as FINDING
 from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 tool = t._tool("gen_namespace_stubs")
 print(json.dumps([t.surfaces(tool.stubs(FUNCTIONS, COLUMN_FUNCTIONS)), t.expected()]))

@@ -17,5 +17,7 @@ extern const std::span<const Entry> BOLETO_NAMES;
 extern const std::span<const Entry> PIX_NAMES;
 // Finding them in free text.
 extern const std::span<const Entry> FIND_NAMES;
+// Protecting them: pseudonyms and tokens.
+extern const std::span<const Entry> PROTECT_NAMES;
 
 }  // namespace quiva::py

@@ -19,6 +19,7 @@ int execute(PyObject* module) {
       BOLETO_NAMES,
       PIX_NAMES,
       FIND_NAMES,
+      PROTECT_NAMES,
   };
   return register_module(module, "quiva_extra", groups);
 }

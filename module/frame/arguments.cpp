@@ -163,6 +163,18 @@ bool Argument<NameOrFunction>::load(PyObject* object) {
   return false;
 }
 
+bool Argument<Bytes>::load(PyObject* object) {
+  if (!PyBytes_Check(object)) {
+    raise_wrong_type(object, "bytes");
+    return false;
+  }
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(object, &data, &size) < 0) return false;
+  value.data = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size));
+  return true;
+}
+
 bool Argument<std::uint32_t>::load(PyObject* object) {
   const std::optional<long long> read = read_integer(object);
   if (!read) return false;

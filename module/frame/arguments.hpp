@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 #include <stdexcept>
 #include <string_view>
@@ -121,6 +122,18 @@ struct Argument<NameOrFunction> {
   [[nodiscard]] NameOrFunction get() const noexcept { return value; }
   Ref bytes;
   NameOrFunction value;
+};
+
+// Bytes, as a key or a tweak: a bytes object only (the limited API of 3.9 has no buffer
+// protocol), borrowed for the call's length.
+struct Bytes {
+  std::span<const std::uint8_t> data;
+};
+template <>
+struct Argument<Bytes> {
+  bool load(PyObject* object);
+  [[nodiscard]] Bytes get() const noexcept { return value; }
+  Bytes value;
 };
 
 // An amount of reais: an int, a decimal.Decimal or a str whose text is digits with at

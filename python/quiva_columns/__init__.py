@@ -18,6 +18,7 @@ from _quiva_columns import Column
 
 from quiva_columns import _containers, _ops
 from quiva_columns._find import find, profile, redact
+from quiva_columns._protect import pseudonymize, reidentify, token
 from quiva_columns._table import FUNCTIONS, ColumnFunction
 
 
@@ -45,4 +46,7 @@ for _row in FUNCTIONS:
     globals()[_row.name] = _function(_row)
 del _row
 
-__all__ = ["Column", *(row.name for row in FUNCTIONS), "find", "redact", "profile"]
+# Functions over whole texts, not rows of the table of column functions.
+WHOLE_TEXT = ("find", "redact", "profile", "pseudonymize", "reidentify", "token")
+
+__all__ = ["Column", *(row.name for row in FUNCTIONS), *WHOLE_TEXT]

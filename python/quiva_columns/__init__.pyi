@@ -115,6 +115,9 @@ __all__ = [
     "find",
     "redact",
     "profile",
+    "pseudonymize",
+    "reidentify",
+    "token",
 ]
 
 @overload
@@ -617,3 +620,13 @@ def redact(column: Any, *, documents: _Documents = None, replace: Union[str, Cal
     """Each row of a text column with its identifiers replaced, as quiva_extra.redact does; nulls stay null."""
 def profile(table: Any, *, documents: _Documents = None) -> List[ColumnProfile]:
     """For each column of a table: what it holds, by document, with masked examples and a verdict."""
+
+# protecting identifiers in columns (quiva_columns/_protect.py)
+WHOLE_TEXT: Tuple[str, ...]
+
+def pseudonymize(column: Any, document: str, *, key: bytes, tweak: bytes = b"") -> Any:
+    """Each valid document of the column replaced by its pseudonym, as quiva_extra.pseudonymize gives it."""
+def reidentify(column: Any, document: str, *, key: bytes, tweak: bytes = b"") -> Any:
+    """pseudonymize's inverse, row by row, under the same key and tweak."""
+def token(column: Any, *, key: bytes, length: int = 16) -> Any:
+    """Each row's keyed token (HMAC-SHA-256, the first `length` hexadecimal digits), as quiva_extra.token gives it."""
