@@ -19,41 +19,6 @@
 
 namespace quiva::protect {
 
-namespace {
-
-__extension__ typedef unsigned __int128 u128;  // GCC and clang, every target built
-
-// radix^count, or nothing when it reaches 2^64.
-std::optional<std::uint64_t> power(unsigned radix, std::size_t count) noexcept {
-  u128 value = 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    value *= radix;
-    if (value >> 64) return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(value);
-}
-
-std::uint64_t num_radix(std::span<const std::uint16_t> numerals, unsigned radix) noexcept {
-  std::uint64_t value = 0;
-  for (const std::uint16_t numeral : numerals) value = value * radix + numeral;
-  return value;
-}
-
-void str_radix(std::uint64_t value, unsigned radix, std::span<std::uint16_t> out) noexcept {
-  for (std::size_t i = out.size(); i-- > 0;) {
-    out[i] = static_cast<std::uint16_t>(value % radix);
-    value /= radix;
-  }
-}
-
-// ceil(log2(n)) for n >= 1: the bit length of n - 1.
-std::size_t ceil_log2(std::uint64_t n) noexcept {
-  std::size_t bits = 0;
-  for (std::uint64_t m = n - 1; m != 0; m >>= 1) ++bits;
-  return bits;
-}
-
-}  // namespace
 
 struct Ff1::Cipher {
 #ifdef QUIVA_HAVE_LIBCRYPTO
@@ -123,13 +88,49 @@ Result<Ff1, ProtectError> Ff1::make(std::span<const std::uint8_t> key) {
 #endif
 }
 
+#ifdef QUIVA_HAVE_LIBCRYPTO
+namespace {
+
+__extension__ typedef unsigned __int128 u128;  // GCC and clang, every target built
+
+// radix^count, or nothing when it reaches 2^64.
+std::optional<std::uint64_t> power(unsigned radix, std::size_t count) noexcept {
+  u128 value = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    value *= radix;
+    if (value >> 64) return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(value);
+}
+
+std::uint64_t num_radix(std::span<const std::uint16_t> numerals, unsigned radix) noexcept {
+  std::uint64_t value = 0;
+  for (const std::uint16_t numeral : numerals) value = value * radix + numeral;
+  return value;
+}
+
+void str_radix(std::uint64_t value, unsigned radix, std::span<std::uint16_t> out) noexcept {
+  for (std::size_t i = out.size(); i-- > 0;) {
+    out[i] = static_cast<std::uint16_t>(value % radix);
+    value /= radix;
+  }
+}
+
+// ceil(log2(n)) for n >= 1: the bit length of n - 1.
+std::size_t ceil_log2(std::uint64_t n) noexcept {
+  std::size_t bits = 0;
+  for (std::uint64_t m = n - 1; m != 0; m >>= 1) ++bits;
+  return bits;
+}
+
+}  // namespace
+
 namespace {
 
 enum class Direction { Encrypt, Decrypt };
 
 }  // namespace
 
-#ifdef QUIVA_HAVE_LIBCRYPTO
 static std::optional<ProtectError> ff1(const Ff1::Cipher& cipher, std::span<const std::uint8_t> tweak,
                                        unsigned radix, std::span<std::uint16_t> x, Direction direction) {
   const std::size_t n = x.size();
