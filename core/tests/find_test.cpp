@@ -93,6 +93,13 @@ TEST(Find, ShapesRulesAndContext) {
       // A redaction's label is no word: it stands where a number stood.
       {"o número [CPF] OAB/SP 12345678909", ""},
       {"[CPF] 83541379456", "cpf valid 83541379456 [pis,renavam]"},
+      // The words of another sentence do not count.
+      {"Foi cancelado a pedido do cliente. Registro do condutor: 74973096235.", "cnh valid 74973096235 [telefone]"},
+      {"Foi a pedido do cliente. Nº 12345678909.", "cpf valid 12345678909"},
+      {"Foi a pedido do cliente, nº 12345678909.", ""},
+      {"tel. (11) 98765-4321", "telefone valid (11) 98765-4321"},
+      // Protocol and tracking numbers that pass a CNPJ's rule are not CNPJs.
+      {"Protocolo de atendimento 93061826278344", ""},
       // Spans glued to longer runs are not candidates.
       {"1529.982.247-25", ""},
       {"529.982.247-251", ""},

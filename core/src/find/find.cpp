@@ -94,6 +94,23 @@ std::vector<std::string> words_of(std::string_view stretch) {
   return words;
 }
 
+// Whether a sentence ends at `at`: a '.', '!' or '?' then spaces and a capital, ASCII or
+// accented ("... do cliente. Registro do condutor: ..."). "tel. (11) ..." and "nº. 123"
+// go on: an abbreviation's point is followed by no capital.
+bool sentence_ends_at(std::string_view text, std::size_t at) noexcept {
+  const char c = text[at];
+  if (c != '.' && c != '!' && c != '?') return false;
+  std::size_t next = at + 1;
+  if (next >= text.size() || (text[next] != ' ' && text[next] != '\n')) return false;
+  while (next < text.size() && (text[next] == ' ' || text[next] == '\n')) ++next;
+  if (next >= text.size()) return false;
+  const auto lead = static_cast<unsigned char>(text[next]);
+  if (is_ascii_upper(static_cast<char>(lead))) return true;
+  // U+00C0 to U+00DE, the Latin-1 capitals (É, Á, Ç...): C3 80 to C3 9E in UTF-8.
+  return lead == 0xC3 && next + 1 < text.size() && static_cast<unsigned char>(text[next + 1]) <= 0x9E &&
+         static_cast<unsigned char>(text[next + 1]) >= 0x80;
+}
+
 struct Context {
   std::array<int, DOCUMENT_COUNT> weight{};  // of the nearest word naming each document
   int against_all = 0;                       // the strongest negative word
@@ -123,14 +140,28 @@ Context context_of(std::string_view text, std::size_t begin, std::size_t end) {
       }
     }
   };
+  // The words that count are the span's own sentence's.
   std::size_t from = begin > CONTEXT_BYTES_BEFORE ? begin - CONTEXT_BYTES_BEFORE : 0;
+  for (std::size_t at = begin; at-- > from;)
+    if (sentence_ends_at(text, at)) {
+      from = at + 1;
+      break;
+    }
   while (from < begin && is_continuation(text[from])) ++from;
   std::vector<std::string> before = words_of(text.substr(from, begin - from));
-  if (from > 0 && !before.empty()) before.erase(before.begin());  // maybe cut in two
+  // A word the window's edge cut in two is no word.
+  const auto in_word = [](char c) { return is_alnum(c) || static_cast<unsigned char>(c) >= 0x80; };
+  if (from > 0 && in_word(text[from - 1]) && from < text.size() && in_word(text[from]) && !before.empty())
+    before.erase(before.begin());
   const std::size_t keep_before = std::min(before.size(), CONTEXT_WORDS_BEFORE);
   read(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(keep_before), true);
 
   std::size_t to = std::min(text.size(), end + CONTEXT_BYTES_AFTER);
+  for (std::size_t at = end; at < to; ++at)
+    if (sentence_ends_at(text, at)) {
+      to = at;
+      break;
+    }
   while (to < text.size() && to > end && is_continuation(text[to])) --to;
   std::vector<std::string> after = words_of(text.substr(end, to - end));
   // "98765432109. CNH nº 12345678900": a word after the span that a number follows

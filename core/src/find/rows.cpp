@@ -79,6 +79,7 @@ constexpr ContextWord WORDS[] = {
     {"eleitoral", Document::Titulo, 40},
     {"renavam", Document::Renavam, 50},
     {"cnh", Document::Cnh, 50},         {"habilitacao", Document::Cnh, 45},
+    {"condutor", Document::Cnh, 30},    {"motorista", Document::Cnh, 30},
     {"tel", Document::Telefone, 40},    {"telefone", Document::Telefone, 40},
     {"fone", Document::Telefone, 40},   {"celular", Document::Telefone, 40},
     {"cel", Document::Telefone, 35},    {"whatsapp", Document::Telefone, 40},
@@ -92,7 +93,8 @@ constexpr ContextWord WORDS[] = {
     // Numbers these words introduce are not the documents above: the OAB's lawyer
     // numbers, RG numbers, protocol and order numbers.
     {"oab", Document::Cpf, -60, true},  {"rg", Document::Cpf, -40, true},
-    {"protocolo", Document::Cpf, -30, true}, {"pedido", Document::Cpf, -30, true},
+    {"protocolo", Document::Cpf, -50, true}, {"pedido", Document::Cpf, -50, true},
+    {"rastreio", Document::Cpf, -50, true},
 };
 
 }  // namespace
