@@ -277,6 +277,85 @@ def redact(file: str, column: str, output: str, documents: Optional[List[str]], 
                      as_json, _csv_options(delimiter, quote, encoding, header), title))
 
 
+_key_file = click.option("--key-file", metavar="PATH",
+                         help="The key: a file of 16, 24 or 32 raw bytes, or of their hexadecimal digits.")
+_key_env = click.option("--key-env", metavar="NAME",
+                        help="The key: an environment variable holding its hexadecimal digits.")
+_protect_invalid = click.option("--invalid", type=click.Choice(("error", "null")), default="error", show_default=True,
+                                help="What becomes of a value that is not a valid document: an error naming its "
+                                     "line (nothing written), or a null. Never the value as it was.")
+_PSEUDONYM_DOCUMENTS = click.Choice(("cpf", "cnpj", "pis", "cnh", "renavam", "telefone"))
+
+
+def _protect_command(name: str, help_text: str, reverse: bool) -> None:
+    @cli.command(name=name, help=help_text)
+    @click.argument("document", type=_PSEUDONYM_DOCUMENTS, metavar="DOCUMENT")
+    @click.argument("file", metavar="FILE")
+    @click.option("--column", "-c", required=True, metavar="NAME", help="The column of documents.")
+    @click.option("--output", "-o", required=True, metavar="OUT",
+                  help="Where to write the copy (format by extension; '-' for CSV on standard output).")
+    @_key_file
+    @_key_env
+    @click.option("--tweak", default="", metavar="TEXT", help="A separate map under the same key (e.g. a table's name).")
+    @_protect_invalid
+    @_json
+    @_csv_input
+    @_csv_output
+    def command(document: str, file: str, column: str, output: str, key_file: Optional[str], key_env: Optional[str],
+                tweak: str, invalid: str, as_json: bool, delimiter: Optional[str], quote: Optional[str],
+                encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
+                out_encoding: Optional[str]) -> None:
+        from quiva_cli import run
+        import quiva_extra
+
+        key = run.read_key(key_file, key_env)
+        function = quiva_extra.reidentify if reverse else quiva_extra.pseudonymize
+        tweak_bytes = tweak.encode("utf-8")
+
+        def call(value: str) -> str:
+            return function(value, document, key=key, tweak=tweak_bytes)  # type: ignore[arg-type]
+
+        title = f"quiva {name} {document} {file} --column {column}"
+        _exit(run.protect(file, column, run.Output(output, out_delimiter, out_encoding), call, invalid, as_json,
+                          _csv_options(delimiter, quote, encoding, header), title))
+
+
+_protect_command("pseudonymize",
+                 "Write a copy of FILE with each DOCUMENT of the column NAME replaced by its pseudonym: a valid "
+                 "document of the same kind and layout, one to one under the key (FF1), reversible with "
+                 "'quiva reidentify'.", reverse=False)
+_protect_command("reidentify",
+                 "Write a copy of FILE with each pseudonym of the column NAME replaced by the DOCUMENT it was made "
+                 "from, under the same key and tweak.", reverse=True)
+
+
+@cli.command()
+@click.argument("file", metavar="FILE")
+@click.option("--column", "-c", required=True, metavar="NAME", help="The column to replace by tokens.")
+@click.option("--output", "-o", required=True, metavar="OUT",
+              help="Where to write the copy (format by extension; '-' for CSV on standard output).")
+@_key_file
+@_key_env
+@click.option("--length", type=click.IntRange(8, 64), default=16, show_default=True, metavar="N",
+              help="Hexadecimal digits of each token.")
+@_json
+@_csv_input
+@_csv_output
+def token(file: str, column: str, output: str, key_file: Optional[str], key_env: Optional[str], length: int,
+          as_json: bool, delimiter: Optional[str], quote: Optional[str], encoding: Optional[str],
+          header: Optional[bool], out_delimiter: Optional[str], out_encoding: Optional[str]) -> None:
+    """Write a copy of FILE with each value of the column NAME replaced by its keyed token
+    (HMAC-SHA-256): equal values, equal tokens, so joins still work; no way back."""
+    from quiva_cli import run
+    import quiva_extra
+
+    key = run.read_key(key_file, key_env)
+    title = f"quiva token {file} --column {column}"
+    _exit(run.protect(file, column, run.Output(output, out_delimiter, out_encoding),
+                      lambda value: quiva_extra.token(value, key=key, length=length), "error", as_json,
+                      _csv_options(delimiter, quote, encoding, header), title))
+
+
 @cli.command()
 @_document
 @click.option("-n", "count", required=True, type=click.IntRange(min=0), metavar="N", help="How many values.")

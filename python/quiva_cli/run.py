@@ -577,3 +577,88 @@ def redact(file: str, column: str, output: Output, documents: Optional[List[str]
     except BaseException:
         _abort([sink])
         raise
+
+
+def read_key(key_file: Optional[str], key_env: Optional[str]) -> bytes:
+    """The key from a file (raw bytes, or hexadecimal text) or from an environment
+    variable (hexadecimal): never from the command line, where other users and the shell's
+    history would see it. No message shows the key."""
+    import os
+    import string
+
+    if (key_file is None) == (key_env is None):
+        raise Problem(say("key_needed"))
+    if key_file is not None:
+        try:
+            with open(key_file, "rb") as handle:
+                raw = handle.read(4096)
+        except OSError as error:
+            raise Problem(say("key_file_unreadable", path=key_file, reason=error.strerror or type(error).__name__)) from None
+    else:
+        value = os.environ.get(key_env or "")
+        if value is None:
+            raise Problem(say("key_env_missing", name=key_env))
+        raw = value.encode("ascii", "replace")
+    # Hexadecimal digits first: 32 of them are a 16-byte key, never a 32-byte one (a drawn
+    # raw key is all hexadecimal digits with odds of (22/256)^32). An environment
+    # variable holds text, so only its digits are read.
+    text = raw.strip()
+    if len(text) in (32, 48, 64) and all(chr(c) in string.hexdigits for c in text):
+        return bytes.fromhex(text.decode("ascii"))
+    if key_file is not None and len(raw) in (16, 24, 32):
+        return raw
+    raise Problem(say("key_not_read"))
+
+
+def protect(file: str, column: str, output: Output, call: Callable[[str], str], invalid: str, as_json: bool,
+            csv_options: CsvOptions, title: str) -> int:
+    """Write a copy of FILE with one column's values replaced by `call`'s (a pseudonym, a
+    token); every other byte of a CSV kept. A value `call` refuses is an error naming its
+    line, never its value (`invalid="error"`), or written null (`"null"`): it is personal
+    data either way, and never written as it was."""
+    refuse_overwriting([file], [output.path])
+    spliced = output.keeps_bytes_of(file)
+    source = Source(file, [column], only_wanted=spliced, csv_options=csv_options)
+    column = source.column(column)
+    index = source.schema.get_field_index(column)
+    field = source.schema.field(index)
+    sink = output.sink(source.schema, source, source.header_bytes if spliced else None)
+    report = Report(title, file, output.path)
+    report.header = source.dialect.header if source.dialect is not None else None
+    report.add(rows=0, changed=0, invalid=0, null=0)
+    started = time.perf_counter()
+    first_line = 2 if report.header else 1
+    row = 0
+    try:
+        for batch in _batches(source, say("protecting", column=column)):
+            original = batch.column(index)
+            texts = _text_values(original)
+            if texts is None:
+                raise Problem(say("not_text", type=str(original.type)))
+            out: List[Optional[str]] = []
+            refused = 0
+            for position, value in enumerate(texts):
+                if value is None or value == "":
+                    out.append(None)
+                    continue
+                try:
+                    out.append(call(value))
+                except ValueError as error:
+                    if invalid == "error":
+                        raise Problem(say("protect_refused", row=first_line + row + position, path=file,
+                                          reason=str(error))) from None
+                    refused += 1
+                    out.append(None)
+            nulls = sum(1 for t in texts if t is None or t == "")
+            report.add(rows=len(texts), changed=len(texts) - nulls - refused, invalid=refused, null=nulls)
+            values = pa.array(out, pa.string())
+            if spliced and source.rows is not None:
+                rows = source.rows
+                sink.write_csv(rows.lead(), rows.replace(source.csv_index(column), values, original))
+            else:
+                sink.write(batch.set_column(index, field, _cast_back(values, field.type)))
+            row += len(texts)
+        return _finish(report, as_json, started, [sink])
+    except BaseException:
+        _abort([sink])
+        raise

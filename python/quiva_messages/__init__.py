@@ -58,6 +58,15 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
                                "telefone, placa, processo, cep, chave, boleto, certidao)",
                                "documento desconhecido '{value}' (aceitos: cpf, cnpj, pis, cns, titulo, renavam, cnh, "
                                "telefone, placa, processo, cep, chave, boleto, certidao)"),
+    "protecting": ("protecting {column}", "protegendo {column}"),
+    "key_file_unreadable": ("cannot read the key file '{path}': {reason}",
+                            "não foi possível ler o arquivo de chave '{path}': {reason}"),
+    "key_env_missing": ("the environment variable {name} is not set", "a variável de ambiente {name} não está definida"),
+    "key_needed": ("give the key with --key-file PATH or --key-env NAME (never on the command line)",
+                   "dê a chave com --key-file CAMINHO ou --key-env NOME (nunca na linha de comando)"),
+    "key_not_read": ("the key must be 16, 24 or 32 bytes, raw or written in hexadecimal (32, 48 or 64 digits)",
+                     "a chave deve ter 16, 24 ou 32 bytes, crus ou escritos em hexadecimal (32, 48 ou 64 dígitos)"),
+    "protect_refused": ("row {row} of '{path}': {reason}", "linha {row} de '{path}': {reason}"),
     "no_files": ("{path}: no .csv, .parquet or .jsonl file in this directory",
                  "{path}: nenhum arquivo .csv, .parquet ou .jsonl neste diretório"),
     # How every error line reads.

@@ -97,6 +97,7 @@ def files(tmp_path):
     (tmp_path / "latin1.csv").write_bytes(f"cpf;nome\n{VALID};Conceição\n".encode("latin-1"))
     (tmp_path / "folder.csv").mkdir()
     (tmp_path / "no-data").mkdir()
+    (tmp_path / "good.key").write_bytes(bytes.fromhex("00112233445566778899aabbccddeeff"))
     (tmp_path / "full.csv").symlink_to("/dev/full")
     pq.write_table(pa.table({"cpf": [52998224725]}), tmp_path / "numbers.parquet")
     pq.write_table(pa.table({"cpf": pa.array([b"1"], pa.binary())}), tmp_path / "bytes.parquet")
@@ -114,6 +115,15 @@ MISTAKES = [
      ["usage", "unknown_found_document"]),
     ("no-files", ["scan", "{dir}/no-data"], ["error", "no_files"]),
     ("redact-not-text", ["redact", "{dir}/bytes.parquet", "-c", "cpf", "-o", "{dir}/o.parquet"], ["error", "not_text"]),
+    ("key-needed", ["pseudonymize", "cpf", "{dir}/people.csv", "-c", "cpf", "-o", "{dir}/o.csv"], ["error", "key_needed"]),
+    ("key-file-unreadable", ["token", "{dir}/people.csv", "-c", "cpf", "-o", "{dir}/o.csv", "--key-file",
+                             "{dir}/no-such.key"], ["error", "key_file_unreadable"]),
+    ("key-env-missing", ["token", "{dir}/people.csv", "-c", "cpf", "-o", "{dir}/o.csv", "--key-env",
+                         "QUIVA_TEST_NO_SUCH_KEY"], ["error", "key_env_missing"]),
+    ("key-not-read", ["token", "{dir}/people.csv", "-c", "cpf", "-o", "{dir}/o.csv", "--key-file", "{dir}/people.csv"],
+     ["error", "key_not_read"]),
+    ("protect-refused", ["pseudonymize", "cpf", "{dir}/people.csv", "-c", "cpf", "-o", "{dir}/o.csv", "--key-file",
+                         "{dir}/good.key"], ["error", "protect_refused"]),
     ("unknown-region", ["generate", "cpf", "-n", "3", "--region", "Norte"], ["usage", "unknown_region"]),
     ("unknown-encoding", ["check", "cpf", "{dir}/people.csv", "-c", "cpf", "--encoding", "nope"],
      ["usage", "unknown_encoding"]),
@@ -230,9 +240,9 @@ def test_the_finders_summaries_in_portuguese(files):
 def test_every_text_of_the_command_line_is_tried_in_portuguese():
     tried = {key for _, _, keys in MISTAKES for key in keys} | SEEN_ELSEWHERE | UNTESTED_HERE | FINDING_HEADINGS
     keys = {key.split(".", 1)[1] for key in MESSAGES if key.startswith("cli.")}
-    # formatting, matching, redacting and scanning differ from checking in their word
+    # formatting, matching, redacting, scanning and protecting differ from checking in their word
     # only; the terminal test shows the progress text at all.
-    assert keys - tried == {"formatting", "matching", "redacting", "scanning"}
+    assert keys - tried == {"formatting", "matching", "redacting", "scanning", "protecting"}
 
 
 # --- Which language ------------------------------------------------------------------
