@@ -36,7 +36,18 @@ def pattern(key, lang="pt-BR"):
     of its fields."""
     message = MESSAGES[f"cli.{key}"]
     template = message.pt_br if lang == "pt-BR" else message.en
-    return "".join(".*" if i % 2 else re.escape(piece) for i, piece in enumerate(re.split(r"\{\w+\}", template)))
+    return ".*".join(re.escape(piece) for piece in re.split(r"\{\w+\}", template))
+
+
+def test_the_pattern_can_fail():
+    # Every fixed word of a template is required: one missing, or another text, fails.
+    assert re.fullmatch(pattern("uf_needed", "en"), say_en("uf_needed", document="rg"))
+    assert not re.fullmatch(pattern("uf_needed", "en"), say_en("uf_needed", document="rg").replace("--uf", "--xx"))
+    assert not re.fullmatch(pattern("bad_byte_hint", "en"), "anything at all")
+
+
+def say_en(key, **fields):
+    return MESSAGES[f"cli.{key}"].en.format(**fields)
 
 
 # --- Summaries -----------------------------------------------------------------------
@@ -95,6 +106,7 @@ def files(tmp_path):
     (tmp_path / "ragged.csv").write_text(f"cpf,nome\n{VALID},Ana\n{VALID}\n")
     (tmp_path / "unclosed.csv").write_text(f"cpf,nome\n{VALID},\"Ana\n{VALID},Bia\n")
     (tmp_path / "latin1.csv").write_bytes(f"cpf;nome\n{VALID};Conceição\n".encode("latin-1"))
+    (tmp_path / "latin1-bom.csv").write_bytes(b"\xef\xbb\xbf" + f"cpf;nome\n{VALID};Conceição\n".encode("latin-1"))
     (tmp_path / "folder.csv").mkdir()
     (tmp_path / "no-data").mkdir()
     (tmp_path / "good.key").write_bytes(bytes.fromhex("00112233445566778899aabbccddeeff"))
@@ -160,6 +172,7 @@ MISTAKES = [
     ("ragged-row", ["check", "cpf", "{dir}/ragged.csv", "-c", "cpf"], ["error", "ragged_row"]),
     ("unclosed-quote", ["check", "cpf", "{dir}/unclosed.csv", "-c", "cpf"], ["error", "unclosed_quote"]),
     ("bad-byte", ["check", "cpf", "{dir}/latin1.csv", "-c", "cpf"], ["error", "bad_byte_hint", "bad_byte"]),
+    ("bad-byte-bom", ["check", "cpf", "{dir}/latin1-bom.csv", "-c", "cpf"], ["error", "bad_byte_hint", "bad_byte"]),
     ("bad-byte-in-its-encoding", ["check", "cpf", "{dir}/latin1.csv", "-c", "cpf", "--encoding", "ascii"],
      ["error", "bad_byte"]),
     ("empty-jsonl", ["check", "cpf", "{dir}/empty.jsonl", "-c", "cpf"], ["error", "empty_jsonl"]),
