@@ -369,14 +369,18 @@ def token(file: str, column: str, output: str, key_file: Optional[str], key_env:
     default=None,
     help="CNPJ only: the kind of CNPJ (default: numeric).",
 )
+@click.option("--model", type=click.IntRange(0, 99), metavar="CODE",
+              help="chave only: the model's code (55 NF-e, 65 NFC-e, 57 CT-e, 58 MDF-e...; default 55).")
+@click.option("--formatted", is_flag=True, help="Write each value formatted, as DOCUMENT's format writes it.")
 @click.option("--json", "as_json", is_flag=True, help="Writing to a file: print the summary as JSON.")
-def generate(document: Any, count: int, output: str, uf: Any, region: Any, cnpj_kind: Optional[str], as_json: bool) -> None:
+def generate(document: Any, count: int, output: str, uf: Any, region: Any, cnpj_kind: Optional[str], model: Optional[int],
+             formatted: bool, as_json: bool) -> None:
     """Write N random valid values of DOCUMENT in a column named DOCUMENT."""
     if cnpj_kind is not None and document.name != "cnpj":
         raise Problem(say("option_only", option="--cnpj-kind", documents="cnpj", document=document.name))
     from quiva_cli import run
 
-    options = {"uf": uf, "region": region}
+    options = {"uf": uf, "region": region, "model": model, "formatted": formatted or None}
     if cnpj_kind is not None:
         options["cnpj_kind"] = cnpj_kind
     title = f"quiva generate {document.name} -n {count}"

@@ -384,11 +384,11 @@ def _from_table(row: ColumnFunction) -> Callable[..., Any]:
     NF-e (55)."""
     function = getattr(quiva_columns, row.name)
 
-    def make(n: int, uf: Any = None, **_: Any) -> Any:
+    def make(n: int, uf: Any = None, model: Optional[int] = None, **_: Any) -> Any:
         if "uf" in row.parameters:
             return function(n, uf)
         if "model" in row.parameters:
-            return function(n, 55)
+            return function(n, 55 if model is None else model)
         return function(n)
 
     return make
@@ -403,6 +403,8 @@ GENERATE_OPTIONS = {
     # option: (documents it applies to, documents that need it)
     "uf": (("cep", "rg", *_TAKE_UF), ("rg", *_TAKE_UF)),
     "region": (("cpf",), ()),
+    "model": (("chave",), ()),
+    "formatted": (tuple(name for name in GENERATORS if "format" in DOCUMENTS[name].operations), ()),
 }
 
 
@@ -416,10 +418,22 @@ def generate(document: str, count: int, output: Output, options: dict, as_json: 
     make = GENERATORS.get(document)
     if make is None:
         raise Problem(say("not_generated", document=document, documents=", ".join(GENERATORS)))
+    formatted = options.pop("formatted", None)
+    if formatted:
+        plain = make
+        format_call = _caller(DOCUMENTS[document], "format", options.get("uf"), None)
+
+        def make(n: int, **given: Any) -> Any:
+            values = plain(n, **given)
+            values = values if isinstance(values, pa.Array) else pa.array(values, pa.string()) \
+                if isinstance(values, list) else _as_array(values)
+            return format_call(values, None)
     try:
         make(1, **options)
-    except ValueError as error:  # a state whose RG has no known check rule
+    except ValueError as error:  # a state whose RG has no known check rule; a model no key has
         reason = translate(str(error), language())
+        if options.get("model") is not None:
+            raise Problem(say("cannot_generate_model", document=document, model=options["model"], reason=reason)) from None
         uf = options.get("uf")
         named = quiva.state_abbreviation(uf) if isinstance(uf, quiva.State) else uf
         raise Problem(say("cannot_generate", document=document, uf=named, reason=reason)) from None

@@ -105,6 +105,8 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
                       "{document} precisa de {option}: informe {option} {value}"),
     "not_generated": ("{document} cannot be generated (generated: {documents})",
                       "{document} não pode ser gerado (gerados: {documents})"),
+    "cannot_generate_model": ("cannot generate {document} of model {model}: {reason}",
+                              "não é possível gerar {document} do modelo {model}: {reason}"),
     "cannot_generate": ("cannot generate {document} for {uf}: {reason}",
                         "não é possível gerar {document} para {uf}: {reason}"),
     # Reading.

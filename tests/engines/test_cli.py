@@ -864,3 +864,28 @@ def test_extra_documents_generate_check_and_format(tmp_path, document):
     want = [getattr(quiva_extra, f"{document}_format")(v, *extra) for v in values]
     assert [row["doc"] for row in read(out)][:20] == want
 
+
+
+@pytest.mark.parametrize("document, args, formatted_check", [
+    ("cpf", [], lambda v: quiva.cpf_is_valid_strict(v) is None and "." in v),
+    ("cnpj", ["--cnpj-kind", "alphanumeric"], lambda v: quiva.cnpj_is_valid_strict(v) is None and "/" in v),
+    ("chave", ["--model", "65"], lambda v: len(v) == 54 and v.count(" ") == 10),
+    ("rg", ["--uf", "SP"], lambda v: quiva.rg_is_valid_strict(v, quiva.State.SP) is None and "-" in v),
+], ids=["cpf", "cnpj-alfanumerico", "chave", "rg"])
+def test_generate_formatted(document, args, formatted_check):
+    done = run("generate", document, "-n", "5", "--formatted", *args)
+    assert done.returncode == 0, done.stderr
+    header, *values = done.stdout.decode().splitlines()
+    assert header == document and len(values) == 5
+    assert all(formatted_check(value) for value in values), values
+
+
+def test_generate_chave_of_a_model():
+    import quiva_extra
+
+    done = run("generate", "chave", "-n", "20", "--model", "65")
+    values = done.stdout.decode().splitlines()[1:]
+    assert done.returncode == 0 and len(values) == 20
+    assert {quiva_extra.chave_fields(value)["model"] for value in values} == {"NFC-e"}
+    refused = run("generate", "cpf", "-n", "1", "--model", "65")
+    assert refused.returncode == 2 and b"--model applies to chave only" in refused.stderr

@@ -127,6 +127,7 @@ MISTAKES = [
      ["usage", "unknown_found_document"]),
     ("no-files", ["scan", "{dir}/no-data"], ["error", "no_files"]),
     ("redact-not-text", ["redact", "{dir}/bytes.parquet", "-c", "cpf", "-o", "{dir}/o.parquet"], ["error", "not_text"]),
+    ("unknown-model", ["generate", "chave", "-n", "1", "--model", "12"], ["error", "cannot_generate_model"]),
     ("key-needed", ["pseudonymize", "cpf", "{dir}/people.csv", "-c", "cpf", "-o", "{dir}/o.csv"], ["error", "key_needed"]),
     ("key-file-unreadable", ["token", "{dir}/people.csv", "-c", "cpf", "-o", "{dir}/o.csv", "--key-file",
                              "{dir}/no-such.key"], ["error", "key_file_unreadable"]),
