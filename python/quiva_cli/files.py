@@ -81,6 +81,7 @@ class CsvOptions(NamedTuple):
     quote: Optional[str] = None
     header: Optional[bool] = None
     encoding: Optional[str] = None
+    format: Optional[str] = None  # --format: what the input is, whatever its name
 
 
 def type_words(data_type: pa.DataType) -> str:
@@ -123,6 +124,32 @@ def refuse_overwriting(inputs: List[str], outputs: List[str]) -> None:
             role, other = seen[key]
             raise Problem(say(f"same_as_{role}", path=path, other=other))
         seen[key] = ("output", path)
+
+
+# Formats that are not CSV whatever their content: named for what they are, they are
+# refused rather than read as text.
+NOT_CSV = (".xlsx", ".xls", ".xlsm", ".ods", ".json", ".zip", ".gz", ".bz2", ".xz", ".7z", ".pdf", ".feather",
+           ".arrow", ".orc", ".avro")
+
+
+def input_format_of(path: str, given: Optional[str] = None) -> str:
+    """An input's format: as given (--format), by its extension, or else CSV: the
+    Receita's open-data files come named K3241.K03200Y0.D40511.ESTABELE, and many exports
+    .txt or .tsv. (Source notes on standard error when it reads a file as CSV so.)"""
+    if given is not None:
+        return given
+    if path == "-":
+        return "csv"
+    suffix = os.path.splitext(path)[1].lower()
+    if suffix in EXTENSIONS:
+        return EXTENSIONS[suffix]
+    if suffix in NOT_CSV:
+        raise Problem(say("unknown_format", path=path, accepted=ACCEPTED))
+    return "csv"
+
+
+def read_as_csv_by_default(path: str, given: Optional[str]) -> bool:
+    return given is None and path != "-" and os.path.splitext(path)[1].lower() not in EXTENSIONS
 
 
 def format_of(path: str) -> str:
@@ -188,7 +215,7 @@ class Source:
         # A CSV input's header as written, and the records of the last batch read.
         self.header_bytes: Optional[bytes] = None
         self.rows: Optional[CsvRows] = None
-        self.format = format_of(path)
+        self.format = input_format_of(path, csv_options.format)
         self.total_bytes: Optional[int] = None
         self.dialect: Optional[Dialect] = None
         self._given = wanted
@@ -210,6 +237,8 @@ class Source:
             raise Problem(say("read_denied", path=path)) from None
         except (pa.ArrowException, OSError, UnicodeError, ValueError) as error:
             raise Problem(say("unreadable", path=path, format=self._name(), reason=_one_line(error))) from None
+        if read_as_csv_by_default(path, csv_options.format):
+            sys.stderr.write(say("read_as_csv", path=path, accepted=ACCEPTED) + "\n")
 
     def _name(self) -> str:
         return {"csv": "CSV", "parquet": "Parquet", "jsonl": "JSON lines"}[self.format]

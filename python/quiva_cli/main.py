@@ -87,9 +87,18 @@ _threads = click.option("--threads", type=click.IntRange(min=0), default=0, show
 _json = click.option("--json", "as_json", is_flag=True, help="Print the summary as one JSON object instead of a table.")
 
 
+def _remember_format(context: click.Context, param: click.Parameter, value: Optional[str]) -> None:
+    context.meta["quiva.input_format"] = value
+
+
 def _csv_input(command: Callable[..., Any]) -> Callable[..., Any]:
-    """The options that say how a CSV input is written (sniffed when not given)."""
+    """The options that say how a CSV input is written (sniffed when not given), and what
+    an input is when its name does not say."""
     options = [
+        click.option("--format", "input_format", type=click.Choice(("csv", "parquet", "jsonl")), expose_value=False,
+                     callback=_remember_format,
+                     help="What the input is, whatever its name says (a name with no known extension, such as "
+                          "the Receita's K3241.K03200Y0.D40511.ESTABELE, is read as CSV with a note)."),
         click.option("--delimiter", type=DelimiterType(), metavar="C",
                      help="CSV: the delimiter (',' ';' tab '|'; sniffed when not given)."),
         click.option("--quote", type=DelimiterType(), metavar="C", help="CSV: the quote character (default '\"')."),
@@ -116,7 +125,8 @@ def _csv_output(command: Callable[..., Any]) -> Callable[..., Any]:
 def _csv_options(delimiter: Optional[str], quote: Optional[str], encoding: Optional[str], header: Optional[bool]) -> Any:
     from quiva_cli.files import CsvOptions
 
-    return CsvOptions(delimiter, quote, header, encoding)
+    given = click.get_current_context().meta.get("quiva.input_format")
+    return CsvOptions(delimiter, quote, header, encoding, given)
 
 
 def _exit(code: int) -> None:

@@ -19,7 +19,8 @@ from rich.progress import (
 import quiva
 import quiva_columns
 import quiva_extra
-from quiva_cli.files import CsvOptions, Dialect, Sink, Source, _quoted_fields, format_of, refuse_overwriting
+from quiva_cli.files import (CsvOptions, Dialect, Sink, Source, _quoted_fields, format_of, input_format_of,
+                             refuse_overwriting)
 from quiva_cli.params import DOCUMENTS, Document, Problem
 from quiva_columns._table import BY_NAME, ColumnFunction
 from quiva_cli.report import Report
@@ -43,7 +44,7 @@ class Output:
         """Whether this output is written from the input's own bytes: a CSV file out of a
         CSV file in the same dialect (only its encoding may change), where every field a
         command does not change keeps its bytes."""
-        return self.format == "csv" and format_of(file) == "csv" and self.delimiter is None
+        return self.format == "csv" and input_format_of(file) == "csv" and self.delimiter is None
 
     def sink(self, schema: pa.Schema, source: Optional[Source], header: Optional[bytes] = None) -> Sink:
         # A CSV output keeps the dialect and encoding of a CSV input.

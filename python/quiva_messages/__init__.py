@@ -114,6 +114,8 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
     "a_directory": ("'{path}' is a directory, not a file", "'{path}' é um diretório, não um arquivo"),
     "read_denied": ("cannot read '{path}': permission denied", "não é possível ler '{path}': permissão negada"),
     "unreadable": ("cannot read '{path}' as {format}: {reason}", "não é possível ler '{path}' como {format}: {reason}"),
+    "read_as_csv": ("note: reading '{path}' as CSV, as its name has none of {accepted} (--format says otherwise)",
+                    "nota: lendo '{path}' como CSV, pois o nome não tem nenhuma de {accepted} (--format diz outra coisa)"),
     "unknown_format": ("cannot tell the format of '{path}' from its extension "
                        "(accepted: {accepted}; '-' for CSV on standard input/output)",
                        "não é possível saber o formato de '{path}' pela extensão "

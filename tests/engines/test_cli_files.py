@@ -453,3 +453,39 @@ def test_help_and_version_import_no_heavy_module(args):
     done = subprocess.run([sys.executable, "-c", SHOW_MODULES, *args], capture_output=True, timeout=600)
     assert done.returncode == 0, done.stderr
     assert done.stdout.decode().splitlines()[-1] == ""
+
+
+# --- Files named as they are delivered ---------------------------------------------------
+
+RECEITA_ESTABELECIMENTOS = (
+    '"11222333";"0001";"81";"1";"EMPRESA Y";"02";"20050101"\n'
+    '"12345678";"0001";"95";"1";"EMPRESA X";"08";"19990315"\n'
+)
+
+
+@pytest.mark.parametrize("name", ["K3241.K03200Y0.D40511.ESTABELE", "estabelecimentos.txt", "export.tsv"])
+def test_a_file_of_no_known_extension_is_read_as_csv_with_a_note(tmp_path, name):
+    path = tmp_path / name
+    path.write_bytes(RECEITA_ESTABELECIMENTOS.encode("latin-1"))
+    done = quiva_run("check", "cep", path, "-c", "7", "--json")  # any column: the read is what is tested
+    summary = counts(done)
+    assert summary["rows"] == 2 and summary["header"] is False
+    assert f"note: reading '{path}' as CSV" in done.stderr
+
+
+def test_format_names_what_the_name_does_not(tmp_path):
+    path = tmp_path / "dados.bin"
+    pq.write_table(pa.table({"cpf": [VALID, WRONG]}), path)
+    done = quiva_run("check", "cpf", path, "-c", "cpf", "--format", "parquet", "--json")
+    assert only(counts(done), "rows", "valid", "invalid") == {"rows": 2, "valid": 1, "invalid": 1}
+    assert "note:" not in done.stderr
+    jsonl = tmp_path / "linhas.log"
+    jsonl.write_text(json.dumps({"cpf": VALID}) + "\n")
+    assert counts(quiva_run("check", "cpf", jsonl, "-c", "cpf", "--format", "jsonl", "--json"))["valid"] == 1
+
+
+def test_an_output_of_no_known_extension_is_still_refused(tmp_path):
+    path = tmp_path / "in.csv"
+    path.write_text(f"cpf\n{VALID}\n")
+    done = quiva_run("format", "cpf", path, "-c", "cpf", "-o", tmp_path / "out.dat")
+    assert done.exit_code == 2 and "cannot tell the format of" in done.stderr

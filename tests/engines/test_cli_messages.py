@@ -238,6 +238,16 @@ SEEN_ELSEWHERE = {"rows", "valid", "invalid", "exempt", "null", "matched", "unma
                   "with_header", "without_header", "missing_extra"}
 # The finder's summaries: their headings, tried below.
 FINDING_HEADINGS = {"scan_title", "file", "column", "verdict", "examples", "changed", "identifiers"}
+# A note, not an error: tried below.
+NOTES = {"read_as_csv"}
+
+
+def test_the_note_of_a_file_read_as_csv_in_portuguese(tmp_path):
+    path = tmp_path / "K3241.K03200Y0.D40511.ESTABELE"
+    path.write_text(f"{VALID}\n")
+    done = quiva_run("check", "cpf", path, "-c", "1", env=PORTUGUESE)
+    assert done.exit_code == 0
+    assert re.fullmatch(pattern("read_as_csv"), done.stderr.splitlines()[0]), done.stderr
 
 
 def test_the_finders_summaries_in_portuguese(files):
@@ -252,7 +262,7 @@ def test_the_finders_summaries_in_portuguese(files):
 
 
 def test_every_text_of_the_command_line_is_tried_in_portuguese():
-    tried = {key for _, _, keys in MISTAKES for key in keys} | SEEN_ELSEWHERE | UNTESTED_HERE | FINDING_HEADINGS
+    tried = {key for _, _, keys in MISTAKES for key in keys} | SEEN_ELSEWHERE | UNTESTED_HERE | FINDING_HEADINGS | NOTES
     keys = {key.split(".", 1)[1] for key in MESSAGES if key.startswith("cli.")}
     # formatting, matching, redacting, scanning and protecting differ from checking in their word
     # only; the terminal test shows the progress text at all.
