@@ -20,7 +20,7 @@ import os
 import stat
 import sys
 import tempfile
-from typing import IO, Any, Callable, Dict, Iterator, List, NamedTuple, NoReturn, Optional, Tuple, Union, cast
+from typing import Any, Callable, Dict, IO, Iterator, List, NamedTuple, NoReturn, Optional, Sequence, Tuple, Union, cast
 
 import pyarrow as pa
 import pyarrow.compute as pc
@@ -206,11 +206,14 @@ class Source:
     """One input file: its format, schema, size and batches."""
 
     def __init__(self, path: str, wanted: List[str], only_wanted: bool, csv_options: CsvOptions = CsvOptions(),
-                 is_data: Optional[Callable[[List[str]], bool]] = None) -> None:
+                 is_data: Optional[Callable[[List[str]], bool]] = None, integers: Sequence[str] = ()) -> None:
         """``wanted`` are the columns the command reads (they must exist, by name or by
         1-based position); with ``only_wanted`` the other columns need not be read.
-        ``is_data`` tells whether a CSV file's first row holds data (so is no header)."""
+        ``is_data`` tells whether a CSV file's first row holds data (so is no header).
+        ``integers`` are the wanted columns that may hold integers as well as text (a
+        document's numbers as a database exports them)."""
         self.path = path
+        self._integers = set(integers)
         self._is_data = is_data
         # A CSV input's header as written, and the records of the last batch read.
         self.header_bytes: Optional[bytes] = None
@@ -271,9 +274,11 @@ class Source:
                               columns=", ".join(names) or say("no_columns")))
 
     def _check_text(self, schema: pa.Schema) -> None:
-        for column in self._wanted:
+        for given, column in zip(self._given, self._wanted):
             data_type = schema.field(column).type
             value = data_type.value_type if pa.types.is_dictionary(data_type) else data_type
+            if given in self._integers and pa.types.is_integer(value):
+                continue
             if value not in TEXT_TYPES:
                 raise Problem(say("not_text", column=column, path=self.path, type=type_words(data_type)))
 

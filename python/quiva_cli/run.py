@@ -71,6 +71,38 @@ def no_value(values: pa.Array) -> pa.Array:
     return values
 
 
+def _digits_length(document: str) -> Optional[int]:
+    """How many digits every value of a document has, read off its own generator (32
+    draws): None where lengths vary (a telephone, a boleto) or letters may stand, or where
+    drawing needs a state."""
+    if document in _DIGITS_LENGTHS:
+        return _DIGITS_LENGTHS[document]
+    length: Optional[int] = None
+    make = GENERATORS.get(document)
+    try:
+        drawn = [str(v) for v in _as_array(make(32)).to_pylist()] if make is not None else []
+    except (TypeError, ValueError):
+        drawn = []
+    if drawn and all(v.isdigit() for v in drawn) and len({len(v) for v in drawn}) == 1:
+        length = len(drawn[0])
+    _DIGITS_LENGTHS[document] = length
+    return length
+
+
+_DIGITS_LENGTHS: dict = {}
+
+
+def _integers_as_text(values: pa.Array, document: str) -> pa.Array:
+    """An integer column (how databases export CPFs and CNPJs) as the document's text, the
+    leading zeros the number lost written back to the document's length: 191 is the CPF
+    00000000191. A negative or over-long number stays what it is, and is invalid."""
+    if not pa.types.is_integer(values.type):
+        return values
+    text = pc.cast(values, pa.string())
+    length = _digits_length(document)
+    return pc.utf8_lpad(text, width=length, padding="0") if length else text
+
+
 def _as_array(result: Any) -> pa.Array:
     return result if isinstance(result, pa.Array) else pa.array(result)
 
@@ -192,7 +224,7 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
     refuse_overwriting([file], [invalid_out.path] if invalid_out else [])
     spliced = invalid_out is not None and invalid_out.keeps_bytes_of(file)
     source = Source(file, [column, *extra], only_wanted=invalid_out is None or spliced, csv_options=csv_options,
-                    is_data=_looks_like(document, uf))
+                    is_data=_looks_like(document, uf), integers=[column])
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
     call = _caller(document, "is_valid_strict" if strict else "is_valid", uf, uf_column, threads)
@@ -207,7 +239,7 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
     started = time.perf_counter()
     try:
         for batch in _batches(source, say("checking", document=document.name)):
-            values = no_value(batch.column(column))
+            values = no_value(_integers_as_text(batch.column(column), document.name))
             result = call(values, batch)
             valid = pc.sum(result).as_py() or 0
             refused = pc.invert(result)
@@ -247,14 +279,18 @@ def format_(document: Document, file: str, column: str, output: Output, unformat
     refuse_overwriting([file], [output.path])
     spliced = output.keeps_bytes_of(file)
     source = Source(file, [column, *extra], only_wanted=spliced, csv_options=csv_options,
-                    is_data=_looks_like(document, uf))
+                    is_data=_looks_like(document, uf), integers=[column])
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
     format_call = _caller(document, "format", uf, uf_column, threads)
     valid_call = _caller(document, "is_valid", uf, uf_column, threads)
     index = source.schema.get_field_index(column)
     field = source.schema.field(index)
-    sink = output.sink(source.schema, source, source.header_bytes if spliced else None)
+    schema = source.schema
+    if pa.types.is_integer(field.type):  # numbers in, the document's text out
+        field = pa.field(field.name, pa.string(), field.nullable, field.metadata)
+        schema = schema.set(index, field)
+    sink = output.sink(schema, source, source.header_bytes if spliced else None)
     report = Report(title, file, output.path)
     report.header = source.dialect.header if source.dialect is not None else None
     report.add(rows=0, valid=0, invalid=0, null=0)
@@ -262,7 +298,7 @@ def format_(document: Document, file: str, column: str, output: Output, unformat
     row = 0
     try:
         for batch in _batches(source, say("formatting", document=document.name)):
-            values = no_value(batch.column(index))
+            values = no_value(_integers_as_text(batch.column(index), document.name))
             formatted = format_call(values, batch)
             valid = valid_call(values, batch)
             counted = pc.sum(valid).as_py() or 0
@@ -276,6 +312,8 @@ def format_(document: Document, file: str, column: str, output: Output, unformat
                                   document=document.name))
             if unformattable == "keep":
                 original = batch.column(index)
+                if pa.types.is_integer(original.type):  # kept as the number was written
+                    original = pc.cast(original, pa.string())
                 if pa.types.is_dictionary(original.type):
                     original = original.cast(original.type.value_type)
                 formatted = pc.coalesce(formatted, original.cast(formatted.type))
@@ -526,7 +564,7 @@ def scan(paths: List[str], documents: Optional[List[str]], as_json: bool, fail_o
             if name in profilers:
                 results.append({"file": file, **profilers[name].profile().to_dict()})
             else:
-                results.append({"file": file, "column": name, "verdict": say("not_text", type=skipped.get(name, "?")),
+                results.append({"file": file, "column": name, "verdict": say("scan_not_text", type=skipped.get(name, "?")),
                                 "documents": []})
     found = any(d["valid"] or d["contained"] for r in results for d in r["documents"])
     seconds = time.perf_counter() - started
@@ -574,8 +612,8 @@ def redact(file: str, column: str, output: Output, documents: Optional[List[str]
         for batch in _batches(source, say("redacting")):
             original = batch.column(index)
             texts = _text_values(original)
-            if texts is None:
-                raise Problem(say("not_text", type=str(original.type)))
+            if texts is None:  # Source refuses a column that is not text before this
+                raise Problem(say("not_text", column=column, path=file, type=str(original.type)))
             found = quiva_columns.find(texts, documents=documents)
             redacted = quiva_columns.redact(texts, documents=documents, replace=replace, invalid=invalid)
             identifiers = sum(len([m for m in row if m.valid or invalid]) for row in found if row is not None)
@@ -648,8 +686,8 @@ def protect(file: str, column: str, output: Output, call: Callable[[str], str], 
         for batch in _batches(source, say("protecting", column=column)):
             original = batch.column(index)
             texts = _text_values(original)
-            if texts is None:
-                raise Problem(say("not_text", type=str(original.type)))
+            if texts is None:  # Source refuses a column that is not text before this
+                raise Problem(say("not_text", column=column, path=file, type=str(original.type)))
             out: List[Optional[str]] = []
             refused = 0
             for position, value in enumerate(texts):

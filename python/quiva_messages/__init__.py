@@ -53,7 +53,7 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
     "column": ("column", "coluna"),
     "verdict": ("verdict", "veredito"),
     "examples": ("examples (masked)", "exemplos (mascarados)"),
-    "not_text": ("not text: {type}", "não é texto: {type}"),
+    "scan_not_text": ("not read: a column of {type}, not text", "não lido: uma coluna de {type}, não de texto"),
     "unknown_found_document": ("unknown document '{value}' (accepted: cpf, cnpj, pis, cns, titulo, renavam, cnh, "
                                "telefone, placa, processo, cep, chave, boleto, certidao)",
                                "documento desconhecido '{value}' (aceitos: cpf, cnpj, pis, cns, titulo, renavam, cnh, "

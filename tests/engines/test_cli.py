@@ -342,7 +342,7 @@ MISTAKES = [
     (["check", "cpf", "{garbage}", "-c", "cpf"], "as Parquet"),
     (["check", "cpf", "{ragged}", "-c", "cpf"], "line 3: a row of 4 fields where the first row has 2"),
     (["check", "cpf", "{empty}", "-c", "cpf"], "is empty"),
-    (["check", "cpf", "{numbers}", "-c", "cpf"], "holds int64, not text"),
+    (["check", "cpf", "{numbers}", "-c", "cpf"], "holds double, not text"),
     (["check", "rg", "{csv}", "-c", "cpf"], "give either --uf UF or --uf-column NAME"),
     (["check", "rg", "{csv}", "-c", "cpf", "--uf", "ZZ"], "unknown state 'ZZ'"),
     (["check", "cpf", "{csv}", "-c", "cpf", "--uf", "SP"], "apply to rg, ie only"),
@@ -364,7 +364,8 @@ def bad_files(tmp_path):
     (tmp_path / "garbage.parquet").write_bytes(b"PAR1 not really parquet at all")
     (tmp_path / "ragged.csv").write_text("name,cpf\nAna,52998224725\nBia,1,2,3\n")
     (tmp_path / "empty.csv").write_text("")
-    pq.write_table(pa.table({"cpf": [52998224725]}), tmp_path / "numbers.parquet")
+    # Integers are read as a document's digits; a float is no document.
+    pq.write_table(pa.table({"cpf": [52998224725.0]}), tmp_path / "numbers.parquet")
     return {
         "dir": tmp_path,
         "csv": write(tmp_path / "people.csv", ROWS),

@@ -489,3 +489,22 @@ def test_an_output_of_no_known_extension_is_still_refused(tmp_path):
     path.write_text(f"cpf\n{VALID}\n")
     done = quiva_run("format", "cpf", path, "-c", "cpf", "-o", tmp_path / "out.dat")
     assert done.exit_code == 2 and "cannot tell the format of" in done.stderr
+
+
+# --- Integer columns ----------------------------------------------------------------------
+
+def test_an_integer_column_is_read_with_its_zeros(tmp_path):
+    # How databases export CPFs and CNPJs: numbers, the leading zeros gone. 191 is the CPF
+    # 000.000.001-91; a negative or over-long number is invalid, not an error.
+    path = tmp_path / "numeros.parquet"
+    pq.write_table(pa.table({"cpf": pa.array([191, int(VALID), None, -191, 1234567890123], pa.int64()),
+                             "cnpj": pa.array([11222333000181, 191, 0, 1, 2], pa.int64())}), path)
+    assert only(counts(quiva_run("check", "cpf", path, "-c", "cpf", "--json")), "rows", "valid", "invalid", "null") == {
+        "rows": 5, "valid": 2, "invalid": 2, "null": 1}
+    # 191 is also a CNPJ read with its zeros: 00.000.000/0001-91, Banco do Brasil's.
+    assert counts(quiva_run("check", "cnpj", path, "-c", "cnpj", "--json"))["valid"] == 2
+    out = tmp_path / "out.parquet"
+    assert quiva_run("format", "cpf", path, "-c", "cpf", "-o", out).exit_code == 0
+    table = pq.read_table(out)
+    assert table.schema.field("cpf").type == pa.string() and table.schema.field("cnpj").type == pa.int64()
+    assert table.column("cpf").to_pylist() == ["000.000.001-91", "529.982.247-25", None, "-191", "1234567890123"]

@@ -111,7 +111,7 @@ def files(tmp_path):
     (tmp_path / "no-data").mkdir()
     (tmp_path / "good.key").write_bytes(bytes.fromhex("00112233445566778899aabbccddeeff"))
     (tmp_path / "full.csv").symlink_to("/dev/full")
-    pq.write_table(pa.table({"cpf": [52998224725]}), tmp_path / "numbers.parquet")
+    pq.write_table(pa.table({"cpf": [52998224725.0]}), tmp_path / "numbers.parquet")
     pq.write_table(pa.table({"cpf": pa.array([b"1"], pa.binary())}), tmp_path / "bytes.parquet")
     pq.write_table(pa.table({"cpf": pa.array([b"1"]).dictionary_encode()}), tmp_path / "category.parquet")
     _write_bad_utf8_parquet(tmp_path / "bad-utf8.parquet")
@@ -237,7 +237,8 @@ UNTESTED_HERE = {"interrupted", "read_denied", "column_too_large"}
 SEEN_ELSEWHERE = {"rows", "valid", "invalid", "exempt", "null", "matched", "unmatched", "rate", "checking",
                   "with_header", "without_header", "missing_extra"}
 # The finder's summaries: their headings, tried below.
-FINDING_HEADINGS = {"scan_title", "file", "column", "verdict", "examples", "changed", "identifiers"}
+FINDING_HEADINGS = {"scan_title", "file", "column", "verdict", "examples", "changed", "identifiers",
+                    "scan_not_text"}
 # A note, not an error: tried below.
 NOTES = {"read_as_csv"}
 
@@ -251,14 +252,16 @@ def test_the_note_of_a_file_read_as_csv_in_portuguese(tmp_path):
 
 
 def test_the_finders_summaries_in_portuguese(files):
-    scanned = quiva_run("scan", files / "people.csv", env=PORTUGUESE)
+    scanned = quiva_run("scan", files / "people.csv", files / "numbers.parquet", env=PORTUGUESE)
     assert scanned.exit_code == 0, scanned.stderr
     flat = " ".join(scanned.stdout.split())
+    flat = flat.replace("│", "").replace("  ", " ")
     redacted = quiva_run("redact", files / "people.csv", "-c", "nome", "-o", files / "o.csv", env=PORTUGUESE)
     assert redacted.exit_code == 0, redacted.stderr
     flat += " ".join(redacted.stdout.split())
     for key in FINDING_HEADINGS:  # a narrow table wraps a heading: word by word
-        assert all(word in flat for word in MESSAGES[f"cli.{key}"].pt_br.split()), key
+        words = MESSAGES[f"cli.{key}"].pt_br.replace("{type}", "double").split()
+        assert all(word.strip(":,") in flat for word in words), key
 
 
 def test_every_text_of_the_command_line_is_tried_in_portuguese():
