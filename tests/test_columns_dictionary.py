@@ -86,7 +86,7 @@ def test_out_of_range_index_under_a_null_is_not_read():
 
 
 @pytest.mark.parametrize("arrow_type", [
-    pa.int64(), pa.binary(), pa.large_binary(), pa.float64(), pa.bool_(), pa.date32(),
+    pa.binary(), pa.large_binary(), pa.float64(), pa.bool_(), pa.date32(),
     pa.timestamp("us"), pa.timestamp("ms", tz="America/Sao_Paulo"), pa.decimal128(10, 2),
     pa.list_(pa.string()), pa.struct([("cpf", pa.string()), ("n", pa.int32())]),
 ], ids=str)
@@ -107,9 +107,13 @@ def test_codes_refuse_text_and_dictionaries_in_words(column, words):
         qc.municipio_name(column)
 
 
-def test_polars_integers_where_text_is_needed():
-    with pytest.raises(TypeError, match="got int64$"):
-        qc.cpf_is_valid(pl.Series("cpf", [52998224725]))
+def test_integers_where_text_is_needed_are_the_documents_digits():
+    # How databases export CPFs: numbers, the zeros gone; 191 is the CPF 000.000.001-91.
+    assert qc.cpf_is_valid(pl.Series("cpf", [52998224725, 191, -191, None])).to_list() == [True, True, False, None]
+    assert qc.cpf_is_valid(pa.nulls(2, pa.int64())).to_pylist() == [None, None]
+    # A dictionary of integers is still no text.
+    with pytest.raises(TypeError, match="dictionary<values=int64, indices=int32>$"):
+        qc.cpf_is_valid(pa.array([52998224725]).dictionary_encode())
 
 
 def _escaped(text: str) -> str:

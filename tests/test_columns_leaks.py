@@ -33,7 +33,7 @@ def one_round():
     qc.municipio_name([3550308, None, -1] * 10)
     qc.cpf_generate(100).to_pylist()
     errors = [
-        lambda: qc.cpf_is_valid(["x", 1]),
+        lambda: qc.cpf_is_valid(["x", 1.5]),
         lambda: qc.cpf_is_valid(["x", "\ud800"]),
         lambda: qc.cpf_is_valid(ArrayExporter(schema(b"i"), array(Releases(), 2, [None, int32s(0, 14, 25), TWO]))),
         lambda: qc.cpf_is_valid(ArrayExporter(schema(b"u"), array(Releases(), 2, [None, int32s(0, 14, 3), TWO]))),

@@ -70,8 +70,8 @@ def test_a_text_that_comes_out_as_it_went_in_is_the_callers_str():
 
 def test_an_element_of_the_wrong_type_in_a_later_block_is_named_by_its_row():
     values = ["52998224725"] * (BLOCK + 10)
-    values[BLOCK + 7] = 5
-    with pytest.raises(TypeError, match=f"element {BLOCK + 7} is of type 'int'"):
+    values[BLOCK + 7] = 5.0  # an int is a document's digits; a float is nothing
+    with pytest.raises(TypeError, match=f"element {BLOCK + 7} is of type 'float'"):
         qc.cpf_is_valid(values)
 
 

@@ -22,6 +22,7 @@ import quiva_extra
 from quiva_cli.files import (CsvOptions, Dialect, Sink, Source, _quoted_fields, format_of, input_format_of,
                              refuse_overwriting)
 from quiva_cli.params import DOCUMENTS, Document, Problem
+from quiva_columns._containers import digits_length
 from quiva_columns._table import BY_NAME, ColumnFunction
 from quiva_cli.report import Report
 from quiva_cli.texts import language, listed, say
@@ -71,27 +72,6 @@ def no_value(values: pa.Array) -> pa.Array:
     return values
 
 
-def _digits_length(document: str) -> Optional[int]:
-    """How many digits every value of a document has, read off its own generator (32
-    draws): None where lengths vary (a telephone, a boleto) or letters may stand, or where
-    drawing needs a state."""
-    if document in _DIGITS_LENGTHS:
-        return _DIGITS_LENGTHS[document]
-    length: Optional[int] = None
-    make = GENERATORS.get(document)
-    try:
-        drawn = [str(v) for v in _as_array(make(32)).to_pylist()] if make is not None else []
-    except (TypeError, ValueError):
-        drawn = []
-    if drawn and all(v.isdigit() for v in drawn) and len({len(v) for v in drawn}) == 1:
-        length = len(drawn[0])
-    _DIGITS_LENGTHS[document] = length
-    return length
-
-
-_DIGITS_LENGTHS: dict = {}
-
-
 def _integers_as_text(values: pa.Array, document: str) -> pa.Array:
     """An integer column (how databases export CPFs and CNPJs) as the document's text, the
     leading zeros the number lost written back to the document's length: 191 is the CPF
@@ -99,7 +79,7 @@ def _integers_as_text(values: pa.Array, document: str) -> pa.Array:
     if not pa.types.is_integer(values.type):
         return values
     text = pc.cast(values, pa.string())
-    length = _digits_length(document)
+    length = digits_length(document)
     return pc.utf8_lpad(text, width=length, padding="0") if length else text
 
 

@@ -6,13 +6,13 @@ already in sys.modules, and it is found there.
 from __future__ import annotations
 
 import sys
-from typing import Any, Union
+from typing import Any, Optional, Union
 
 import _quiva_columns as _ext
 import quiva
 
 from quiva_columns import _ops
-from quiva_columns._table import FUNCTIONS, ColumnFunction
+from quiva_columns._table import BY_NAME, FUNCTIONS, ColumnFunction
 
 UfArg = Union[None, quiva.State, str, bytes]
 
@@ -203,9 +203,67 @@ def _reader_of(cls: type) -> Any:
 _READERS: dict = {}
 
 
+_DIGITS: dict = {}
+
+
+def digits_length(document: str) -> Optional[int]:
+    """How many digits every value of a document has, read off its own column generator
+    (32 draws): None where lengths vary (a telephone, a boleto), letters may stand, or
+    drawing needs a state."""
+    if document in _DIGITS:
+        return _DIGITS[document]
+    length = None
+    row = BY_NAME.get(f"{document}_generate")
+    if row is not None and "uf" not in row.parameters:
+        kind = quiva.CnpjKind.Numeric if "kind" in row.parameters else 55 if "model" in row.parameters else None
+        drawn = [str(v) for v in _ext.generate(_ops.OP[row.name], 32, kind).to_pylist()]
+        if all(v.isdigit() for v in drawn) and len({len(v) for v in drawn}) == 1:
+            length = len(drawn[0])
+    _DIGITS[document] = length
+    return length
+
+
+# The document each function over document text reads: an integer column given to one of
+# them is that document's numbers.
+_TEXT_DOCUMENT = {_ops.OP[row.name]: row.document for row in FUNCTIONS if row.argument == "text"}
+
+
+def _integers_as_text(column: Any, document: str) -> Any:
+    """An integer column (how databases export CPFs and CNPJs) as the document's text, in
+    its own container, the leading zeros the numbers lost written back to the document's
+    length: 191 is the CPF 00000000191. A negative or over-long number stays what it is,
+    and is invalid. Any other column is returned as it is."""
+    width = digits_length(document) or 0
+    pa, pd, pl = _loaded("pyarrow"), _loaded("pandas"), _loaded("polars")
+    if pa is not None and isinstance(column, (pa.Array, pa.ChunkedArray)):
+        if not pa.types.is_integer(column.type):
+            return column
+        import pyarrow.compute as pc
+
+        text = pc.cast(column, pa.string())
+        return pc.utf8_lpad(text, width=width, padding="0") if width else text
+    if pd is not None and isinstance(column, pd.Series):
+        if column.dtype.kind not in "iu" and not (
+                isinstance(column.dtype, pd.ArrowDtype) and pa is not None and pa.types.is_integer(column.dtype.pyarrow_dtype)):
+            return column
+        text = column.astype("string")
+        return text.str.zfill(width) if width else text
+    if pl is not None and isinstance(column, pl.Series):
+        if not column.dtype.is_integer():
+            return column
+        text = column.cast(pl.String)
+        return text.str.zfill(width) if width else text
+    if isinstance(column, (list, tuple)) and any(isinstance(v, int) and not isinstance(v, bool) for v in column):
+        return [str(v).zfill(width) if isinstance(v, int) and not isinstance(v, bool) else v for v in column]
+    return column
+
+
 def _column(op: int, column: object, uf: UfArg, threads: int = 1) -> Any:
     """Run `op` over `column` on up to `threads` threads (checked by the extension) and
     answer in the column's container."""
+    document = _TEXT_DOCUMENT.get(op)
+    if document is not None:
+        column = _integers_as_text(column, document)
     cls = type(column)
     reader = _READERS.get(cls)
     if reader is None:
