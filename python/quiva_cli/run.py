@@ -135,9 +135,6 @@ def _batches(source: Source, what: str) -> Iterator[pa.RecordBatch]:
             progress.update(task, completed=done)
 
 
-# The documents whose refused rows may hold a word the issuing body's users write in the
-# number's place, counted apart from the invalid ones: an inscrição estadual's ISENTO.
-COUNTED_APART = {"ie": "exempt"}
 
 
 def _is_exempt_word(text: str) -> bool:
@@ -161,6 +158,28 @@ def _exempt(values: pa.Array, result: pa.Array) -> pa.Array:
     candidates = pc.fill_null(pc.and_(refused, pc.invert(pc.match_substring_regex(values, "[0-9]"))), False)
     words = [word for word in pc.unique(values.filter(candidates)).to_pylist() if _is_exempt_word(word)]
     return pc.and_(candidates, pc.is_in(values, value_set=pa.array(words, values.type)))
+
+
+# The Receita publishes partners' CPFs in its open data masked: the middle six digits
+# kept, `***456789**`, formatted or bare. Such a value is no invalid CPF.
+def _masked_cpf(values: pa.Array, result: pa.Array) -> pa.Array:
+    """Which rows were refused because they hold a CPF as the Receita masks it."""
+    if pa.types.is_dictionary(values.type):
+        values = values.cast(values.type.value_type)
+    refused = pc.and_(pc.is_valid(values), pc.invert(pc.fill_null(result, True)))
+    # RE2 has no backreferences: the two forms are matched apart.
+    masked = pc.or_(pc.match_substring_regex(values, r"^\*\*\*[0-9]{6}\*\*$"),
+                    pc.match_substring_regex(values, r"^\*\*\*\.[0-9]{3}\.[0-9]{3}-\*\*$"))
+    return pc.fill_null(pc.and_(refused, masked), False)
+
+
+# The documents whose refused rows may hold what the issuing body writes in the number's
+# place, counted apart from the invalid ones: an inscrição estadual's ISENTO, a CPF as the
+# Receita's open data masks it.
+COUNTED_APART = {"ie": ("exempt", _exempt), "cpf": ("masked", _masked_cpf)}
+# Counted apart but shown only when there are any: most CPF files hold no masked CPF, and
+# their summaries stay as they were.
+SHOWN_WHEN_FOUND = {"masked"}
 
 
 def _finish(report: Report, as_json: bool, started: float, sinks: List[Optional[Sink]]) -> int:
@@ -211,8 +230,8 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
     sink = invalid_out.sink(source.schema, source, source.header_bytes if spliced else None) if invalid_out else None
     report = Report(title, file, invalid_out.path if invalid_out else None)
     report.header = source.dialect.header if source.dialect is not None else None
-    apart = COUNTED_APART.get(document.name)
-    # The counts in the order they are shown: a word counted apart after the invalid rows.
+    apart, apart_rows = COUNTED_APART.get(document.name, (None, None))
+    # The counts in the order they are shown: what is counted apart after the invalid rows.
     report.add(rows=0, valid=0, invalid=0, **({apart: 0} if apart else {}), null=0)
     if fail_on_invalid:
         report.fail_on = "invalid"
@@ -224,10 +243,10 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
             valid = pc.sum(result).as_py() or 0
             refused = pc.invert(result)
             counted_apart = 0
-            if apart is not None:
-                exempt = _exempt(values, result)
-                counted_apart = pc.sum(exempt).as_py() or 0
-                refused = pc.and_(refused, pc.invert(exempt))
+            if apart is not None and apart_rows is not None:
+                set_apart = apart_rows(values, result)
+                counted_apart = pc.sum(set_apart).as_py() or 0
+                refused = pc.and_(refused, pc.invert(set_apart))
                 report.add(**{apart: counted_apart})
             report.add(rows=len(result), valid=valid,
                        invalid=len(result) - valid - result.null_count - counted_apart, null=result.null_count)
@@ -236,6 +255,8 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
                     sink.write_csv(source.rows.select(refused))
                 else:
                     sink.write(batch.filter(refused))
+        if apart in SHOWN_WHEN_FOUND and not report.counts.get(apart):
+            del report.counts[apart]
         return _finish(report, as_json, started, [sink])
     except BaseException:
         _abort([sink])

@@ -38,6 +38,7 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
     "invalid": ("invalid", "inválidos"),
     "null": ("null", "nulos"),
     "exempt": ("exempt", "isentos"),
+    "masked": ("masked", "mascarados"),
     "matched": ("matched", "encontrados"),
     "unmatched": ("unmatched", "não encontrados"),
     "rate": ("rows/s", "linhas/s"),

@@ -508,3 +508,23 @@ def test_an_integer_column_is_read_with_its_zeros(tmp_path):
     table = pq.read_table(out)
     assert table.schema.field("cpf").type == pa.string() and table.schema.field("cnpj").type == pa.int64()
     assert table.column("cpf").to_pylist() == ["000.000.001-91", "529.982.247-25", None, "-191", "1234567890123"]
+
+
+# The Receita's open data publishes partners' CPFs masked, the middle six digits kept.
+SOCIOS = (
+    '"12345678";"2";"JOAO DA SILVA";"***456789**";"49";"20050101"\n'
+    '"12345678";"2";"ANA SOUZA";"529.982.247-25";"49";"20100315"\n'
+    '"12345678";"1";"EMPRESA HOLDING SA";"";"22";"20100315"\n'
+    '"11222333";"2";"BIA LIMA";"***.982.247-**";"49";"20200101"\n'
+    '"11222333";"2";"CAIO";"***45678**";"49";"20200101"\n'
+)
+
+
+def test_a_masked_cpf_is_counted_apart_never_invalid(tmp_path):
+    path = tmp_path / "K3241.K03200Y0.D40511.SOCIOCSV"
+    path.write_bytes(SOCIOS.encode("latin-1"))
+    rejected = tmp_path / "invalid.csv"
+    done = quiva_run("check", "cpf", path, "-c", "4", "--invalid-out", rejected, "--json")
+    assert only(counts(done), "rows", "valid", "invalid", "masked", "null") == {
+        "rows": 5, "valid": 1, "invalid": 1, "masked": 2, "null": 1}
+    assert rejected.read_bytes() == SOCIOS.splitlines(keepends=True)[4].encode("latin-1")  # ***45678**: 5 digits

@@ -234,13 +234,20 @@ def test_quivas_own_text_is_told_in_portuguese_too():
 # a file the user may not read (root reads every file) and a column of over 2 GiB in one
 # block.
 UNTESTED_HERE = {"interrupted", "read_denied", "column_too_large"}
-SEEN_ELSEWHERE = {"rows", "valid", "invalid", "exempt", "null", "matched", "unmatched", "rate", "checking",
+SEEN_ELSEWHERE = {"rows", "valid", "invalid", "exempt", "masked", "null", "matched", "unmatched", "rate", "checking",
                   "with_header", "without_header", "missing_extra"}
 # The finder's summaries: their headings, tried below.
 FINDING_HEADINGS = {"scan_title", "file", "column", "verdict", "examples", "changed", "identifiers",
                     "scan_not_text"}
 # A note, not an error: tried below.
 NOTES = {"read_as_csv"}
+
+
+def test_masked_cpfs_are_counted_in_portuguese(tmp_path):
+    path = tmp_path / "socios.csv"
+    path.write_text("cpf\n***456789**\n")
+    done = quiva_run("check", "cpf", path, "-c", "cpf", env=PORTUGUESE)
+    assert MESSAGES["cli.masked"].pt_br in done.stdout
 
 
 def test_the_note_of_a_file_read_as_csv_in_portuguese(tmp_path):
