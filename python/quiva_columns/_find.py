@@ -11,8 +11,6 @@ import sys
 from dataclasses import asdict, dataclass, field
 from typing import Any, Callable, Dict, Iterable, List, Optional, Set, Tuple, Union
 
-import quiva_extra
-
 NAMES = ("find", "redact", "profile")
 
 # The documents the finder looks for, as quiva_extra.find names them.
@@ -116,6 +114,8 @@ def find(column: Any, *, documents: Documents = None) -> Any:
     A list or tuple gives a list of lists of quiva_extra.Match; a pandas, polars or pyarrow
     column gives a column of list<struct> in its own container (start, end, document,
     text, value, valid, confidence, alternatives)."""
+    import quiva_extra  # on first use: the column functions need only _quiva_columns
+
     values, rebuild = _texts(column)
     found = [None if v is None else quiva_extra.find(v, documents=documents) for v in values]
     if isinstance(column, (list, tuple)):
@@ -128,6 +128,8 @@ def redact(column: Any, *, documents: Documents = None, replace: Any = "label", 
     """Each row of a text column with its identifiers replaced, as quiva_extra.redact does
     (a label, the document's mask, or what a function of the match returns); nulls stay
     null. The column comes back in its own container."""
+    import quiva_extra
+
     values, rebuild = _texts(column)
     out = [None if v is None else quiva_extra.redact(v, documents=documents, replace=replace, invalid=invalid)
            for v in values]
@@ -224,6 +226,8 @@ class ColumnProfiler:
             self._read(value)
 
     def _read(self, value: str) -> None:
+        import quiva_extra
+
         stripped = value.strip()
         matches = quiva_extra.find(value, documents=self.documents)
         whole = len(matches) == 1 and matches[0].text == stripped
