@@ -594,10 +594,12 @@ def _scan_table(results: List[dict]) -> str:
     return summary.get()
 
 
-def redact(file: str, column: str, output: Output, documents: Optional[List[str]], replace: str, invalid: bool,
-           as_json: bool, csv_options: CsvOptions, title: str) -> int:
-    """Write a copy of FILE with the identifiers of one text column replaced; every other
-    byte of a CSV kept as format keeps it."""
+def _rewrite_text_column(file: str, column: str, output: Output, csv_options: CsvOptions, title: str,
+                         progress: str, counts: List[str], as_json: bool,
+                         rewrite: Callable[[List[Optional[str]], int], "tuple[List[Optional[str]], dict]"]) -> int:
+    """Write a copy of FILE with one text column rewritten batch by batch, every other byte
+    of a CSV kept as format keeps it: `rewrite(texts, first_line)` answers a batch's new
+    texts and the counts to add (`counts` names them, in the order shown)."""
     refuse_overwriting([file], [output.path])
     spliced = output.keeps_bytes_of(file)
     source = Source(file, [column], only_wanted=spliced, csv_options=csv_options)
@@ -607,30 +609,43 @@ def redact(file: str, column: str, output: Output, documents: Optional[List[str]
     sink = output.sink(source.schema, source, source.header_bytes if spliced else None)
     report = Report(title, file, output.path)
     report.header = source.dialect.header if source.dialect is not None else None
-    report.add(rows=0, changed=0, identifiers=0, null=0)
+    report.add(rows=0, **{name: 0 for name in counts})
     started = time.perf_counter()
+    line = 2 if report.header else 1
     try:
-        for batch in _batches(source, say("redacting")):
+        for batch in _batches(source, progress):
             original = batch.column(index)
             texts = _text_values(original)
             if texts is None:  # Source refuses a column that is not text before this
                 raise Problem(say("not_text", column=column, path=file, type=str(original.type)))
-            found = quiva_columns.find(texts, documents=documents)
-            redacted = quiva_columns.redact(texts, documents=documents, replace=replace, invalid=invalid)
-            identifiers = sum(len([m for m in row if m.valid or invalid]) for row in found if row is not None)
-            changed = sum(1 for old, new in zip(texts, redacted) if old != new)
-            report.add(rows=len(texts), changed=changed, identifiers=identifiers,
-                       null=sum(1 for t in texts if t is None))
-            values = pa.array(redacted, pa.string())
+            out, added = rewrite(texts, line)
+            report.add(rows=len(texts), **added)
+            values = pa.array(out, pa.string())
             if spliced and source.rows is not None:
                 rows = source.rows
                 sink.write_csv(rows.lead(), rows.replace(source.csv_index(column), values, original))
             else:
                 sink.write(batch.set_column(index, field, _cast_back(values, field.type)))
+            line += len(texts)
         return _finish(report, as_json, started, [sink])
     except BaseException:
         _abort([sink])
         raise
+
+
+def redact(file: str, column: str, output: Output, documents: Optional[List[str]], replace: str, invalid: bool,
+           as_json: bool, csv_options: CsvOptions, title: str) -> int:
+    """Write a copy of FILE with the identifiers of one text column replaced."""
+
+    def rewrite(texts: List[Optional[str]], line: int) -> "tuple[List[Optional[str]], dict]":
+        found = quiva_columns.find(texts, documents=documents)
+        redacted = quiva_columns.redact(texts, documents=documents, replace=replace, invalid=invalid)
+        identifiers = sum(len([m for m in row if m.valid or invalid]) for row in found if row is not None)
+        changed = sum(1 for old, new in zip(texts, redacted) if old != new)
+        return redacted, {"changed": changed, "identifiers": identifiers, "null": sum(1 for t in texts if t is None)}
+
+    return _rewrite_text_column(file, column, output, csv_options, title, say("redacting"),
+                                ["changed", "identifiers", "null"], as_json, rewrite)
 
 
 def read_key(key_file: Optional[str], key_env: Optional[str]) -> bytes:
@@ -667,52 +682,26 @@ def read_key(key_file: Optional[str], key_env: Optional[str]) -> bytes:
 def protect(file: str, column: str, output: Output, call: Callable[[str], str], invalid: str, as_json: bool,
             csv_options: CsvOptions, title: str) -> int:
     """Write a copy of FILE with one column's values replaced by `call`'s (a pseudonym, a
-    token); every other byte of a CSV kept. A value `call` refuses is an error naming its
-    line, never its value (`invalid="error"`), or written null (`"null"`): it is personal
-    data either way, and never written as it was."""
-    refuse_overwriting([file], [output.path])
-    spliced = output.keeps_bytes_of(file)
-    source = Source(file, [column], only_wanted=spliced, csv_options=csv_options)
-    column = source.column(column)
-    index = source.schema.get_field_index(column)
-    field = source.schema.field(index)
-    sink = output.sink(source.schema, source, source.header_bytes if spliced else None)
-    report = Report(title, file, output.path)
-    report.header = source.dialect.header if source.dialect is not None else None
-    report.add(rows=0, changed=0, invalid=0, null=0)
-    started = time.perf_counter()
-    first_line = 2 if report.header else 1
-    row = 0
-    try:
-        for batch in _batches(source, say("protecting", column=column)):
-            original = batch.column(index)
-            texts = _text_values(original)
-            if texts is None:  # Source refuses a column that is not text before this
-                raise Problem(say("not_text", column=column, path=file, type=str(original.type)))
-            out: List[Optional[str]] = []
-            refused = 0
-            for position, value in enumerate(texts):
-                if value is None or value == "":
-                    out.append(None)
-                    continue
-                try:
-                    out.append(call(value))
-                except ValueError as error:
-                    if invalid == "error":
-                        raise Problem(say("protect_refused", row=first_line + row + position, path=file,
-                                          reason=str(error))) from None
-                    refused += 1
-                    out.append(None)
-            nulls = sum(1 for t in texts if t is None or t == "")
-            report.add(rows=len(texts), changed=len(texts) - nulls - refused, invalid=refused, null=nulls)
-            values = pa.array(out, pa.string())
-            if spliced and source.rows is not None:
-                rows = source.rows
-                sink.write_csv(rows.lead(), rows.replace(source.csv_index(column), values, original))
-            else:
-                sink.write(batch.set_column(index, field, _cast_back(values, field.type)))
-            row += len(texts)
-        return _finish(report, as_json, started, [sink])
-    except BaseException:
-        _abort([sink])
-        raise
+    token). A value `call` refuses is an error naming its line, never its value
+    (`invalid="error"`), or written null (`"null"`): it is personal data either way, and
+    never written as it was."""
+
+    def rewrite(texts: List[Optional[str]], line: int) -> "tuple[List[Optional[str]], dict]":
+        out: List[Optional[str]] = []
+        refused = 0
+        for position, value in enumerate(texts):
+            if value is None or value == "":
+                out.append(None)
+                continue
+            try:
+                out.append(call(value))
+            except ValueError as error:
+                if invalid == "error":
+                    raise Problem(say("protect_refused", row=line + position, path=file, reason=str(error))) from None
+                refused += 1
+                out.append(None)
+        nulls = sum(1 for t in texts if t is None or t == "")
+        return out, {"changed": len(texts) - nulls - refused, "invalid": refused, "null": nulls}
+
+    return _rewrite_text_column(file, column, output, csv_options, title, say("protecting", column=column),
+                                ["changed", "invalid", "null"], as_json, rewrite)
