@@ -1,6 +1,7 @@
 // Protecting identifiers: pseudonymize, reidentify and token.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "module/extra/documents.hpp"
 #include "module/frame/entries.hpp"
@@ -29,6 +30,15 @@ Result<std::string, ProtectError> token(std::string_view value, Bytes key, std::
   return protect::token(value, key.data, length.value_or(16));
 }
 
+// The companions' batch: a list of values in, a list out (None where a value is not a
+// valid document), one AES key schedule for all.
+Result<std::vector<std::optional<std::string>>, ProtectError> transform_all(Names values, std::string_view document,
+                                                                          Bytes key, Bytes tweak, bool back) {
+  return protect::transform_all(values.names, document, key.data, tweak.data, back);
+}
+
+constexpr Signature TRANSFORM_ALL = function_signature("_pseudonyms", "values", "document", "key", "tweak", "back");
+
 constexpr Signature PSEUDONYMIZE =
     function_signature_with("pseudonymize", 2, 0b1000, "value", "document", "key", "tweak");
 constexpr Signature REIDENTIFY = function_signature_with("reidentify", 2, 0b1000, "value", "document", "key", "tweak");
@@ -54,7 +64,13 @@ PyMethodDef FUNCTIONS[] = {
         "`529.982.247-25` and `52998224725` give one token."),
 };
 
-const Entry NAMES[] = {std::span<PyMethodDef>(FUNCTIONS)};
+PyMethodDef HELPERS[] = {
+    function<TRANSFORM_ALL, &transform_all>(
+        "_pseudonyms(values, document, key, tweak, back)\n--\n\nquiva_columns' batch of pseudonymize (or, back, "
+        "reidentify): a list of str in, a list out, None where a value is not a valid document."),
+};
+
+const Entry NAMES[] = {std::span<PyMethodDef>(FUNCTIONS), std::span<PyMethodDef>(HELPERS)};
 
 }  // namespace
 

@@ -26,20 +26,41 @@ def _each(column: Any, call: Callable[[str], str]) -> Any:
     return rebuild(out, "text")
 
 
+def _pseudonyms(column: Any, document: str, key: bytes, tweak: bytes, back: bool) -> Any:
+    """Every non-null row through quiva_extra's batch, one AES key schedule for the column;
+    a row that is not a valid document raises, naming its position only."""
+    import quiva_extra  # on first use: the column functions need only _quiva_columns
+
+    values, rebuild = _texts(column)
+    present = [value for value in values if value is not None and value != ""]
+    if not isinstance(key, bytes) or not isinstance(tweak, bytes):
+        # The scalar's own argument errors, in its own words.
+        function = quiva_extra.reidentify if back else quiva_extra.pseudonymize
+        function("", document, key=key, tweak=tweak)  # type: ignore[arg-type]
+    done = iter(quiva_extra._pseudonyms(present, document, key, tweak, back))
+    out: List[Optional[str]] = []
+    for position, value in enumerate(values):
+        if value is None or value == "":
+            out.append(None)
+            continue
+        pseudonym = next(done)
+        if pseudonym is None:
+            raise ValueError(f"row {position}: value is not a valid document of that kind; only valid documents "
+                             "have pseudonyms")
+        out.append(pseudonym)
+    return rebuild(out, "text")
+
+
 def pseudonymize(column: Any, document: str, *, key: bytes, tweak: bytes = b"") -> Any:
     """Each valid document of the column replaced by its pseudonym, as
     quiva_extra.pseudonymize gives it: a valid document of the same kind and layout, one
     to one under the key and tweak, so joins on it still work."""
-    import quiva_extra  # on first use: the column functions need only _quiva_columns
-
-    return _each(column, lambda value: quiva_extra.pseudonymize(value, document, key=key, tweak=tweak))  # type: ignore[arg-type]
+    return _pseudonyms(column, document, key, tweak, back=False)
 
 
 def reidentify(column: Any, document: str, *, key: bytes, tweak: bytes = b"") -> Any:
     """pseudonymize's inverse, row by row, under the same key and tweak."""
-    import quiva_extra
-
-    return _each(column, lambda value: quiva_extra.reidentify(value, document, key=key, tweak=tweak))  # type: ignore[arg-type]
+    return _pseudonyms(column, document, key, tweak, back=True)
 
 
 def token(column: Any, *, key: bytes, length: int = 16) -> Any:

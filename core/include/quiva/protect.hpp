@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quiva/result.hpp"
 
@@ -72,6 +73,12 @@ inline constexpr std::string_view PSEUDONYM_DOCUMENTS[] = {"cpf", "cnpj", "pis",
 [[nodiscard]] Result<std::string, ProtectError> reidentify(std::string_view value, std::string_view document,
                                                            std::span<const std::uint8_t> key,
                                                            std::span<const std::uint8_t> tweak);
+
+// Many values under one key (its AES key schedule made once): each value's pseudonym
+// (or, `back`, what it was made from), nothing for one that is not a valid document.
+[[nodiscard]] Result<std::vector<std::optional<std::string>>, ProtectError> transform_all(
+    std::span<const std::string_view> values, std::string_view document, std::span<const std::uint8_t> key,
+    std::span<const std::uint8_t> tweak, bool back);
 
 // HMAC-SHA-256 of the text under the key, its first `length` hexadecimal digits (8 to
 // 64): the same text gives the same token, and nothing gives the text back.

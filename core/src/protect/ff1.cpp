@@ -22,28 +22,14 @@ namespace quiva::protect {
 
 struct Ff1::Cipher {
 #ifdef QUIVA_HAVE_LIBCRYPTO
-  EVP_CIPHER_CTX* cbc = nullptr;  // PRF: CBC-MAC with a zero IV
-  EVP_CIPHER_CTX* ecb = nullptr;  // CIPH, for the blocks of S after the first
-  ~Cipher() {
-    EVP_CIPHER_CTX_free(cbc);
-    EVP_CIPHER_CTX_free(ecb);
-  }
+  // CIPH, one block at a time: FF1's PRF is CBC-MAC, so each block's input is the last
+  // block's output xor the message, and a block cipher in ECB is all it needs.
+  EVP_CIPHER_CTX* ecb = nullptr;
+  ~Cipher() { EVP_CIPHER_CTX_free(ecb); }
 
-  std::array<std::uint8_t, 16> prf(std::span<const std::uint8_t> blocks) const {
-    static constexpr std::array<std::uint8_t, 16> zero_iv{};
-    std::vector<std::uint8_t> out(blocks.size());
-    int written = 0;
-    if (EVP_EncryptInit_ex(cbc, nullptr, nullptr, nullptr, zero_iv.data()) != 1 ||
-        EVP_EncryptUpdate(cbc, out.data(), &written, blocks.data(), static_cast<int>(blocks.size())) != 1 ||
-        written != static_cast<int>(blocks.size()))
-      fail_internal("libcrypto: AES-CBC failed");
-    std::array<std::uint8_t, 16> last{};
-    std::copy(out.end() - 16, out.end(), last.begin());
-    return last;
-  }
-
-  std::array<std::uint8_t, 16> ciph(const std::array<std::uint8_t, 16>& block) const {
-    std::array<std::uint8_t, 16> out{};
+  using Block = std::array<std::uint8_t, 16>;
+  Block ciph(const Block& block) const {
+    Block out{};
     int written = 0;
     if (EVP_EncryptUpdate(ecb, out.data(), &written, block.data(), 16) != 1 || written != 16)
       fail_internal("libcrypto: AES-ECB failed");
@@ -73,14 +59,10 @@ Result<Ff1, ProtectError> Ff1::make(std::span<const std::uint8_t> key) {
     return ProtectError::WeakKey;
 #ifdef QUIVA_HAVE_LIBCRYPTO
   auto cipher = std::make_unique<Cipher>();
-  const EVP_CIPHER* cbc = key.size() == 16 ? EVP_aes_128_cbc() : key.size() == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
   const EVP_CIPHER* ecb = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-  cipher->cbc = EVP_CIPHER_CTX_new();
   cipher->ecb = EVP_CIPHER_CTX_new();
-  if (cipher->cbc == nullptr || cipher->ecb == nullptr ||
-      EVP_EncryptInit_ex(cipher->cbc, cbc, nullptr, key.data(), nullptr) != 1 ||
-      EVP_EncryptInit_ex(cipher->ecb, ecb, nullptr, key.data(), nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_padding(cipher->cbc, 0) != 1 || EVP_CIPHER_CTX_set_padding(cipher->ecb, 0) != 1)
+  if (cipher->ecb == nullptr || EVP_EncryptInit_ex(cipher->ecb, ecb, nullptr, key.data(), nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(cipher->ecb, 0) != 1)
     fail_internal("libcrypto: AES key setup failed");
   return Ff1(std::move(cipher));
 #else
@@ -131,14 +113,19 @@ enum class Direction { Encrypt, Decrypt };
 
 }  // namespace
 
+// Numerals held on the stack: a document's body is far below this.
+constexpr std::size_t MAX_NUMERALS = 64;
+
 static std::optional<ProtectError> ff1(const Ff1::Cipher& cipher, std::span<const std::uint8_t> tweak,
                                        unsigned radix, std::span<std::uint16_t> x, Direction direction) {
+  using Block = Ff1::Cipher::Block;
   const std::size_t n = x.size();
   const std::size_t u = n / 2, v = n - u;
   const std::optional<std::uint64_t> radix_u = power(radix, u), radix_v = power(radix, v);
   const std::optional<std::uint64_t> domain = power(radix, n);
   // radix in [2, 2^16], n >= 2 and radix^n >= 1,000,000 (SP 800-38G Rev. 1 draft).
-  if (radix < 2 || radix > 65536 || n < 2 || !radix_u || !radix_v || (domain && *domain < 1000000))
+  if (radix < 2 || radix > 65536 || n < 2 || n > MAX_NUMERALS || !radix_u || !radix_v ||
+      (domain && *domain < 1000000))
     return ProtectError::DomainTooSmall;
   for (const std::uint16_t numeral : x)
     if (numeral >= radix) return ProtectError::InvalidValue;
@@ -146,62 +133,62 @@ static std::optional<ProtectError> ff1(const Ff1::Cipher& cipher, std::span<cons
   const std::size_t b = (ceil_log2(*radix_v) + 7) / 8;
   const std::size_t d = 4 * ((b + 3) / 4) + 4;
 
-  // P = [1]^1 || [2]^1 || [1]^1 || [radix]^3 || [10]^1 || [u mod 256]^1 || [n]^4 || [t]^4.
-  std::array<std::uint8_t, 16> p{1, 2, 1,
-                                 static_cast<std::uint8_t>(radix >> 16), static_cast<std::uint8_t>(radix >> 8),
-                                 static_cast<std::uint8_t>(radix), 10, static_cast<std::uint8_t>(u % 256)};
+  // PRF(P || Q) is CBC-MAC. P = [1]^1 || [2]^1 || [1]^1 || [radix]^3 || [10]^1 ||
+  // [u mod 256]^1 || [n]^4 || [t]^4 is one block, and Q = T || [0]^((-t-b-1) mod 16) ||
+  // [i]^1 || [NUM_radix(B)]^b changes only in its last block from round to round (b + 1
+  // <= 16 bytes): the chain through P and Q's first blocks is computed once per call.
+  Block block{1, 2, 1, static_cast<std::uint8_t>(radix >> 16), static_cast<std::uint8_t>(radix >> 8),
+              static_cast<std::uint8_t>(radix), 10, static_cast<std::uint8_t>(u % 256)};
   for (int k = 0; k < 4; ++k) {
-    p[8 + k] = static_cast<std::uint8_t>(n >> (24 - 8 * k));
-    p[12 + k] = static_cast<std::uint8_t>(t >> (24 - 8 * k));
+    block[8 + k] = static_cast<std::uint8_t>(n >> (24 - 8 * k));
+    block[12 + k] = static_cast<std::uint8_t>(t >> (24 - 8 * k));
   }
-  // Q = T || [0]^((-t-b-1) mod 16) || [i]^1 || [NUM_radix(B)]^b: P || Q, built once, with
-  // its last b + 1 bytes written each round.
-  const std::size_t zeros = (16 - (t + b + 1) % 16) % 16;
-  std::vector<std::uint8_t> pq(16 + t + zeros + 1 + b, 0);
-  std::copy(p.begin(), p.end(), pq.begin());
-  std::copy(tweak.begin(), tweak.end(), pq.begin() + 16);
-  const std::size_t round_at = 16 + t + zeros;
+  Block chain = cipher.ciph(block);
+  const std::size_t q_length = t + (16 - (t + b + 1) % 16) % 16 + 1 + b;
+  const auto q_byte = [&](std::size_t k) -> std::uint8_t { return k < t ? tweak[k] : 0; };
+  for (std::size_t at = 0; at + 16 < q_length; at += 16) {
+    for (std::size_t k = 0; k < 16; ++k) block[k] = static_cast<std::uint8_t>(chain[k] ^ q_byte(at + k));
+    chain = cipher.ciph(block);
+  }
+  const std::size_t last = q_length - 16;  // where Q's last block starts
+  Block last_fixed{};
+  for (std::size_t k = 0; k < 16; ++k) last_fixed[k] = q_byte(last + k);
 
-  std::vector<std::uint16_t> a(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(u));
-  std::vector<std::uint16_t> bb(x.begin() + static_cast<std::ptrdiff_t>(u), x.end());
+  std::array<std::uint16_t, MAX_NUMERALS> a_store{}, b_store{};
+  std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(u), a_store.begin());
+  std::copy(x.begin() + static_cast<std::ptrdiff_t>(u), x.end(), b_store.begin());
+  std::span<std::uint16_t> a(a_store.data(), u), bb(b_store.data(), v);
   for (int step = 0; step < 10; ++step) {
     const int i = direction == Direction::Encrypt ? step : 9 - step;
     // Encrypting, B feeds the round; decrypting, A does (Algorithm 8, step 6.i).
-    const std::vector<std::uint16_t>& fed = direction == Direction::Encrypt ? bb : a;
-    pq[round_at] = static_cast<std::uint8_t>(i);
-    std::uint64_t fed_value = num_radix(fed, radix);
-    for (std::size_t k = 0; k < b; ++k) {
-      pq[round_at + b - k] = static_cast<std::uint8_t>(fed_value);
-      fed_value >>= 8;
-    }
-    const std::array<std::uint8_t, 16> r = cipher.prf(pq);
-    // S: the first d bytes of R || CIPH(R xor [1]^16) || CIPH(R xor [2]^16) || ...
-    std::vector<std::uint8_t> s(r.begin(), r.end());
-    for (std::uint64_t j = 1; s.size() < d; ++j) {
-      std::array<std::uint8_t, 16> block = r;
-      for (int k = 0; k < 8; ++k) block[15 - k] ^= static_cast<std::uint8_t>(j >> (8 * k));
-      const std::array<std::uint8_t, 16> next = cipher.ciph(block);
-      s.insert(s.end(), next.begin(), next.end());
-    }
+    std::uint64_t fed = num_radix(direction == Direction::Encrypt ? bb : a, radix);
+    block = last_fixed;
+    block[15 - b] = static_cast<std::uint8_t>(i);
+    for (std::size_t k = 0; k < b; ++k, fed >>= 8) block[15 - k] = static_cast<std::uint8_t>(fed);
+    for (std::size_t k = 0; k < 16; ++k) block[k] ^= chain[k];
+    const Block r = cipher.ciph(block);
+    // S: the first d bytes of R || CIPH(R xor [1]^16) || ...; d <= 12 here, so R's own.
     const std::size_t m = i % 2 == 0 ? u : v;
     const std::uint64_t modulus = i % 2 == 0 ? *radix_u : *radix_v;
     u128 y = 0;
-    for (std::size_t k = 0; k < d; ++k) y = (y * 256 + s[k]) % modulus;
-    std::vector<std::uint16_t> c(m);
+    for (std::size_t k = 0; k < d; ++k) y = (y * 256 + r[k]) % modulus;
     if (direction == Direction::Encrypt) {
       const u128 sum = (static_cast<u128>(num_radix(a, radix)) + y) % modulus;
+      // A <- B, B <- STR^m(c): the spans swap their stores, the new B written in A's.
+      std::span<std::uint16_t> c(a.data(), m);
+      a = bb;
       str_radix(static_cast<std::uint64_t>(sum), radix, c);
-      a = std::move(bb);
-      bb = std::move(c);
+      bb = c;
     } else {
       const u128 difference = (static_cast<u128>(num_radix(bb, radix)) + modulus - y) % modulus;
+      std::span<std::uint16_t> c(bb.data(), m);
+      bb = a;
       str_radix(static_cast<std::uint64_t>(difference), radix, c);
-      bb = std::move(a);
-      a = std::move(c);
+      a = c;
     }
   }
   std::copy(a.begin(), a.end(), x.begin());
-  std::copy(bb.begin(), bb.end(), x.begin() + static_cast<std::ptrdiff_t>(u));
+  std::copy(bb.begin(), bb.end(), x.begin() + static_cast<std::ptrdiff_t>(a.size()));
   return std::nullopt;
 }
 #endif

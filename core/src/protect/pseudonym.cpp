@@ -105,15 +105,13 @@ constexpr std::string_view DIGITS36 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 enum class Way { Forward, Back };
 
-Result<std::string, ProtectError> transform(std::string_view value, std::string_view document,
-                                            std::span<const std::uint8_t> key, std::span<const std::uint8_t> tweak,
-                                            Way way) {
-  if (std::find(std::begin(PSEUDONYM_DOCUMENTS), std::end(PSEUDONYM_DOCUMENTS), document) ==
-      std::end(PSEUDONYM_DOCUMENTS))
-    return ProtectError::UnknownDocument;
-  auto made = Ff1::make(key);
-  if (!made.ok()) return made.error();
-  const Ff1& ff1 = made.value();
+bool is_pseudonym_document(std::string_view document) noexcept {
+  return std::find(std::begin(PSEUDONYM_DOCUMENTS), std::end(PSEUDONYM_DOCUMENTS), document) !=
+         std::end(PSEUDONYM_DOCUMENTS);
+}
+
+Result<std::string, ProtectError> transform(std::string_view value, std::string_view document, const Ff1& ff1,
+                                            std::span<const std::uint8_t> tweak, Way way) {
   Characters chars = characters_of(value);
   // A telephone written with the country code keeps it: +55 is not enciphered.
   std::size_t country = 0;
@@ -182,14 +180,43 @@ std::string_view message(ProtectError error) noexcept {
   return "FF1's domain must hold at least 1,000,000 values and each half fewer than 2^64";
 }
 
+namespace {
+
+Result<std::string, ProtectError> one(std::string_view value, std::string_view document,
+                                      std::span<const std::uint8_t> key, std::span<const std::uint8_t> tweak, Way way) {
+  if (!is_pseudonym_document(document)) return ProtectError::UnknownDocument;
+  auto made = Ff1::make(key);
+  if (!made.ok()) return made.error();
+  return transform(value, document, made.value(), tweak, way);
+}
+
+}  // namespace
+
 Result<std::string, ProtectError> pseudonymize(std::string_view value, std::string_view document,
                                                std::span<const std::uint8_t> key, std::span<const std::uint8_t> tweak) {
-  return transform(value, document, key, tweak, Way::Forward);
+  return one(value, document, key, tweak, Way::Forward);
 }
 
 Result<std::string, ProtectError> reidentify(std::string_view value, std::string_view document,
                                              std::span<const std::uint8_t> key, std::span<const std::uint8_t> tweak) {
-  return transform(value, document, key, tweak, Way::Back);
+  return one(value, document, key, tweak, Way::Back);
+}
+
+Result<std::vector<std::optional<std::string>>, ProtectError> transform_all(
+    std::span<const std::string_view> values, std::string_view document, std::span<const std::uint8_t> key,
+    std::span<const std::uint8_t> tweak, bool back) {
+  if (!is_pseudonym_document(document)) return ProtectError::UnknownDocument;
+  auto made = Ff1::make(key);
+  if (!made.ok()) return made.error();
+  std::vector<std::optional<std::string>> out;
+  out.reserve(values.size());
+  for (const std::string_view value : values) {
+    auto result = transform(value, document, made.value(), tweak, back ? Way::Back : Way::Forward);
+    if (result.ok()) out.emplace_back(std::move(result).value());
+    else if (result.error() == ProtectError::InvalidValue) out.emplace_back(std::nullopt);
+    else return result.error();
+  }
+  return out;
 }
 
 Result<std::string, ProtectError> token(std::string_view value, std::span<const std::uint8_t> key, std::size_t length) {
