@@ -238,8 +238,9 @@ def _integers_as_text(column: Any, document: str) -> Any:
     if pa is not None and isinstance(column, (pa.Array, pa.ChunkedArray)):
         if not pa.types.is_integer(column.type):
             return column
-        import pyarrow.compute as pc
+        import importlib
 
+        pc = importlib.import_module("pyarrow.compute")  # pyarrow is loaded: its kernels
         text = pc.cast(column, pa.string())
         return pc.utf8_lpad(text, width=width, padding="0") if width else text
     if pd is not None and isinstance(column, pd.Series):
