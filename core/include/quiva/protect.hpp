@@ -54,6 +54,10 @@ class Ff1 {
                                                     std::span<std::uint16_t> numerals) const;
   [[nodiscard]] std::optional<ProtectError> decrypt(std::span<const std::uint8_t> tweak, unsigned radix,
                                                     std::span<std::uint16_t> numerals) const;
+  // Many values of n numerals each, one after another in `numerals`, in lockstep.
+  [[nodiscard]] std::optional<ProtectError> encrypt_all(std::span<const std::uint8_t> tweak, unsigned radix,
+                                                        std::size_t n, std::span<std::uint16_t> numerals,
+                                                        bool decrypt) const;
 
   struct Cipher;  // the AES contexts, opaque here
 

@@ -30,10 +30,16 @@ struct Ff1::Cipher {
   using Block = std::array<std::uint8_t, 16>;
   Block ciph(const Block& block) const {
     Block out{};
-    int written = 0;
-    if (EVP_EncryptUpdate(ecb, out.data(), &written, block.data(), 16) != 1 || written != 16)
-      fail_internal("libcrypto: AES-ECB failed");
+    ciph_all({block.data(), 16}, {out.data(), 16});
     return out;
+  }
+  // Many blocks in one call: what makes a batch fast, as each call of libcrypto's EVP
+  // costs more than the block it enciphers.
+  void ciph_all(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) const {
+    int written = 0;
+    if (EVP_EncryptUpdate(ecb, out.data(), &written, in.data(), static_cast<int>(in.size())) != 1 ||
+        written != static_cast<int>(in.size()))
+      fail_internal("libcrypto: AES-ECB failed");
   }
 #endif
 };
@@ -91,7 +97,19 @@ std::uint64_t num_radix(std::span<const std::uint16_t> numerals, unsigned radix)
   return value;
 }
 
+template <unsigned Radix>
+void str_radix_of(std::uint64_t value, std::span<std::uint16_t> out) noexcept {
+  for (std::size_t i = out.size(); i-- > 0;) {
+    out[i] = static_cast<std::uint16_t>(value % Radix);
+    value /= Radix;
+  }
+}
+
+// A division by a constant is a multiplication: the radixes of documents, 10 and 36, get
+// their own loops, most of FF1's time being these digits otherwise.
 void str_radix(std::uint64_t value, unsigned radix, std::span<std::uint16_t> out) noexcept {
+  if (radix == 10) return str_radix_of<10>(value, out);
+  if (radix == 36) return str_radix_of<36>(value, out);
   for (std::size_t i = out.size(); i-- > 0;) {
     out[i] = static_cast<std::uint16_t>(value % radix);
     value /= radix;
@@ -113,19 +131,24 @@ enum class Direction { Encrypt, Decrypt };
 
 }  // namespace
 
-// Numerals held on the stack: a document's body is far below this.
+// Numerals of one value: a document's body is far below this.
 constexpr std::size_t MAX_NUMERALS = 64;
+// Values enciphered in lockstep: one libcrypto call per round for all of them.
+constexpr std::size_t LOCKSTEP = 64;
 
+// FF1 over `count` values of `n` numerals each, held one after another in `x`, all under
+// the same tweak and radix: round by round in lockstep, the blocks of every value
+// enciphered in one call.
 static std::optional<ProtectError> ff1(const Ff1::Cipher& cipher, std::span<const std::uint8_t> tweak,
-                                       unsigned radix, std::span<std::uint16_t> x, Direction direction) {
+                                       unsigned radix, std::size_t n, std::span<std::uint16_t> x,
+                                       Direction direction) {
   using Block = Ff1::Cipher::Block;
-  const std::size_t n = x.size();
   const std::size_t u = n / 2, v = n - u;
   const std::optional<std::uint64_t> radix_u = power(radix, u), radix_v = power(radix, v);
   const std::optional<std::uint64_t> domain = power(radix, n);
   // radix in [2, 2^16], n >= 2 and radix^n >= 1,000,000 (SP 800-38G Rev. 1 draft).
   if (radix < 2 || radix > 65536 || n < 2 || n > MAX_NUMERALS || !radix_u || !radix_v ||
-      (domain && *domain < 1000000))
+      (domain && *domain < 1000000) || x.size() % n != 0)
     return ProtectError::DomainTooSmall;
   for (const std::uint16_t numeral : x)
     if (numeral >= radix) return ProtectError::InvalidValue;
@@ -152,43 +175,72 @@ static std::optional<ProtectError> ff1(const Ff1::Cipher& cipher, std::span<cons
   }
   const std::size_t last = q_length - 16;  // where Q's last block starts
   Block last_fixed{};
-  for (std::size_t k = 0; k < 16; ++k) last_fixed[k] = q_byte(last + k);
+  for (std::size_t k = 0; k < 16; ++k) last_fixed[k] = static_cast<std::uint8_t>(chain[k] ^ q_byte(last + k));
 
-  std::array<std::uint16_t, MAX_NUMERALS> a_store{}, b_store{};
-  std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(u), a_store.begin());
-  std::copy(x.begin() + static_cast<std::ptrdiff_t>(u), x.end(), b_store.begin());
-  std::span<std::uint16_t> a(a_store.data(), u), bb(b_store.data(), v);
-  for (int step = 0; step < 10; ++step) {
-    const int i = direction == Direction::Encrypt ? step : 9 - step;
-    // Encrypting, B feeds the round; decrypting, A does (Algorithm 8, step 6.i).
-    std::uint64_t fed = num_radix(direction == Direction::Encrypt ? bb : a, radix);
-    block = last_fixed;
-    block[15 - b] = static_cast<std::uint8_t>(i);
-    for (std::size_t k = 0; k < b; ++k, fed >>= 8) block[15 - k] = static_cast<std::uint8_t>(fed);
-    for (std::size_t k = 0; k < 16; ++k) block[k] ^= chain[k];
-    const Block r = cipher.ciph(block);
-    // S: the first d bytes of R || CIPH(R xor [1]^16) || ...; d <= 12 here, so R's own.
-    const std::size_t m = i % 2 == 0 ? u : v;
-    const std::uint64_t modulus = i % 2 == 0 ? *radix_u : *radix_v;
-    u128 y = 0;
-    for (std::size_t k = 0; k < d; ++k) y = (y * 256 + r[k]) % modulus;
-    if (direction == Direction::Encrypt) {
-      const u128 sum = (static_cast<u128>(num_radix(a, radix)) + y) % modulus;
-      // A <- B, B <- STR^m(c): the spans swap their stores, the new B written in A's.
-      std::span<std::uint16_t> c(a.data(), m);
-      a = bb;
-      str_radix(static_cast<std::uint64_t>(sum), radix, c);
-      bb = c;
-    } else {
-      const u128 difference = (static_cast<u128>(num_radix(bb, radix)) + modulus - y) % modulus;
-      std::span<std::uint16_t> c(bb.data(), m);
-      bb = a;
-      str_radix(static_cast<std::uint64_t>(difference), radix, c);
-      a = c;
+  // Each value's halves live in its own two slots of 2 * MAX_NUMERALS numerals; A and B
+  // trade slots as the rounds go.
+  // On the stack and left unset: every numeral and byte is written before it is read.
+  std::array<std::uint16_t, 2 * MAX_NUMERALS * LOCKSTEP> store;
+  std::array<std::uint8_t, 16 * LOCKSTEP> in, out;
+  const std::size_t count = x.size() / n;
+  for (std::size_t first = 0; first < count; first += LOCKSTEP) {
+    const std::size_t group = std::min(LOCKSTEP, count - first);
+    std::array<std::uint16_t*, LOCKSTEP> a{}, bb{};
+    for (std::size_t j = 0; j < group; ++j) {
+      const std::uint16_t* value = x.data() + (first + j) * n;
+      a[j] = store.data() + j * 2 * MAX_NUMERALS;
+      bb[j] = a[j] + MAX_NUMERALS;
+      std::copy(value, value + u, a[j]);
+      std::copy(value + u, value + n, bb[j]);
+    }
+    std::size_t a_length = u, b_length = v;
+    for (int step = 0; step < 10; ++step) {
+      const int i = direction == Direction::Encrypt ? step : 9 - step;
+      for (std::size_t j = 0; j < group; ++j) {
+        // Encrypting, B feeds the round; decrypting, A does (Algorithm 8, step 6.i).
+        std::uint64_t fed = direction == Direction::Encrypt ? num_radix({bb[j], b_length}, radix)
+                                                            : num_radix({a[j], a_length}, radix);
+        std::uint8_t* q = in.data() + 16 * j;
+        std::copy(last_fixed.begin(), last_fixed.end(), q);
+        q[15 - b] ^= static_cast<std::uint8_t>(i);
+        for (std::size_t k = 0; k < b; ++k, fed >>= 8) q[15 - k] ^= static_cast<std::uint8_t>(fed);
+      }
+      cipher.ciph_all({in.data(), 16 * group}, {out.data(), 16 * group});
+      // S: the first d bytes of R || CIPH(R xor [1]^16) || ...; d <= 12 here, so R's own.
+      const std::size_t m = i % 2 == 0 ? u : v;
+      const std::uint64_t modulus = i % 2 == 0 ? *radix_u : *radix_v;
+      for (std::size_t j = 0; j < group; ++j) {
+        const std::uint8_t* r = out.data() + 16 * j;
+        // NUM(S), d <= 12 bytes, fits in 128 bits: one reduction, not one per byte.
+        u128 y = 0;
+        for (std::size_t k = 0; k < d; ++k) y = (y << 8) | r[k];
+        y %= modulus;
+        if (direction == Direction::Encrypt) {
+          // A <- B, B <- STR^m(NUM(A) + y): the new B is written in A's slot.
+          const u128 sum = (static_cast<u128>(num_radix({a[j], a_length}, radix)) + y) % modulus;
+          str_radix(static_cast<std::uint64_t>(sum), radix, {a[j], m});
+          std::swap(a[j], bb[j]);
+        } else {
+          // B <- A, A <- STR^m(NUM(B) - y): the new A is written in B's slot.
+          const u128 difference = (static_cast<u128>(num_radix({bb[j], b_length}, radix)) + modulus - y) % modulus;
+          str_radix(static_cast<std::uint64_t>(difference), radix, {bb[j], m});
+          std::swap(a[j], bb[j]);
+        }
+      }
+      if (direction == Direction::Encrypt) {
+        a_length = b_length;
+        b_length = m;
+      } else {
+        b_length = a_length;
+        a_length = m;
+      }
+    }
+    for (std::size_t j = 0; j < group; ++j) {
+      std::uint16_t* value = x.data() + (first + j) * n;
+      std::copy(a[j], a[j] + a_length, value);
+      std::copy(bb[j], bb[j] + b_length, value + a_length);
     }
   }
-  std::copy(a.begin(), a.end(), x.begin());
-  std::copy(bb.begin(), bb.end(), x.begin() + static_cast<std::ptrdiff_t>(a.size()));
   return std::nullopt;
 }
 #endif
@@ -196,7 +248,7 @@ static std::optional<ProtectError> ff1(const Ff1::Cipher& cipher, std::span<cons
 std::optional<ProtectError> Ff1::encrypt(std::span<const std::uint8_t> tweak, unsigned radix,
                                          std::span<std::uint16_t> numerals) const {
 #ifdef QUIVA_HAVE_LIBCRYPTO
-  return ff1(*cipher_, tweak, radix, numerals, Direction::Encrypt);
+  return ff1(*cipher_, tweak, radix, numerals.size(), numerals, Direction::Encrypt);
 #else
   (void)tweak, (void)radix, (void)numerals;
   return ProtectError::NoLibcrypto;
@@ -206,9 +258,19 @@ std::optional<ProtectError> Ff1::encrypt(std::span<const std::uint8_t> tweak, un
 std::optional<ProtectError> Ff1::decrypt(std::span<const std::uint8_t> tweak, unsigned radix,
                                          std::span<std::uint16_t> numerals) const {
 #ifdef QUIVA_HAVE_LIBCRYPTO
-  return ff1(*cipher_, tweak, radix, numerals, Direction::Decrypt);
+  return ff1(*cipher_, tweak, radix, numerals.size(), numerals, Direction::Decrypt);
 #else
   (void)tweak, (void)radix, (void)numerals;
+  return ProtectError::NoLibcrypto;
+#endif
+}
+
+std::optional<ProtectError> Ff1::encrypt_all(std::span<const std::uint8_t> tweak, unsigned radix, std::size_t n,
+                                             std::span<std::uint16_t> numerals, bool decrypt) const {
+#ifdef QUIVA_HAVE_LIBCRYPTO
+  return ff1(*cipher_, tweak, radix, n, numerals, decrypt ? Direction::Decrypt : Direction::Encrypt);
+#else
+  (void)tweak, (void)radix, (void)n, (void)numerals, (void)decrypt;
   return ProtectError::NoLibcrypto;
 #endif
 }

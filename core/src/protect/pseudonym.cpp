@@ -110,55 +110,100 @@ bool is_pseudonym_document(std::string_view document) noexcept {
          std::end(PSEUDONYM_DOCUMENTS);
 }
 
-Result<std::string, ProtectError> transform(std::string_view value, std::string_view document, const Ff1& ff1,
-                                            std::span<const std::uint8_t> tweak, Way way) {
-  Characters chars = characters_of(value);
-  // A telephone written with the country code keeps it: +55 is not enciphered.
-  std::size_t country = 0;
-  if (document == "telefone" && (chars.bare.size() == 12 || chars.bare.size() == 13) &&
-      chars.bare.compare(0, 2, "55") == 0)
-    country = 2;
-  const std::string national = chars.bare.substr(country);
+// A value read for enciphering: its characters, the row that reads it, and its body as
+// numerals, walked by FF1 until the body makes a valid document of the same kind.
+struct Pending {
+  std::string_view value;
+  Characters chars;
+  std::size_t country = 0;  // +55 kept ahead of a telephone's national digits
   const PseudonymRow* row = nullptr;
+  bool letters = false;
+  unsigned radix = 10;
+  std::string kept;
+  std::array<std::uint16_t, 32> numerals{};
+  std::optional<std::string> result;
+};
+
+std::optional<ProtectError> read(std::string_view value, std::string_view document, Pending& pending) {
+  pending.value = value;
+  pending.chars = characters_of(value);
+  const std::string& bare = pending.chars.bare;
+  // A telephone written with the country code keeps it: +55 is not enciphered.
+  if (document == "telefone" && (bare.size() == 12 || bare.size() == 13) && bare.compare(0, 2, "55") == 0)
+    pending.country = 2;
+  const std::string national = bare.substr(pending.country);
   for (const PseudonymRow& candidate : ROWS)
-    if (candidate.document == document && candidate.length == national.size()) row = &candidate;
+    if (candidate.document == document && candidate.length == national.size()) pending.row = &candidate;
+  const PseudonymRow* row = pending.row;
   if (row == nullptr || !row->is_valid(national)) return ProtectError::InvalidValue;
   // ANATEL's non-geographic numbers (0800, 0300...) are too few in their eight digits for
-  // the walk below to find the next one soon: they are left as they are, refused.
+  // the walk to find the next one soon: they are left as they are, refused.
   if (document == "telefone" && national[0] == '0') return ProtectError::InvalidValue;
   // An alphanumeric CNPJ's body is read in radix 36 and must keep a letter; a numeric one
   // stays numeric.
-  const bool letters = std::any_of(national.begin(), national.begin() + static_cast<std::ptrdiff_t>(row->body),
-                                   [](char c) { return is_ascii_upper(c); });
-  const unsigned radix = letters ? 36 : 10;
-  std::vector<std::uint16_t> numerals(row->body);
+  pending.letters = std::any_of(national.begin(), national.begin() + static_cast<std::ptrdiff_t>(row->body),
+                                [](char c) { return is_ascii_upper(c); });
+  pending.radix = pending.letters ? 36 : 10;
   for (std::size_t i = 0; i < row->body; ++i)
-    numerals[i] = static_cast<std::uint16_t>(DIGITS36.find(national[row->kept + i]));
-  const std::string kept = national.substr(0, row->kept);
-  std::optional<std::string> result;
-  // Cycle-walking: FF1 again until the body makes a valid document of the same kind. The
-  // input is one, so the walk ends on the cycle that holds it.
-  // Every row's valid bodies are nearly all of its domain, so a walk takes a step or two;
-  // the bound only guards that promise.
-  for (int step = 0;; ++step) {
-    if (step == 100000) fail_internal("pseudonym: cycle-walking did not end");
-    const auto error = way == Way::Forward ? ff1.encrypt(tweak, radix, numerals) : ff1.decrypt(tweak, radix, numerals);
-    if (error) return *error;
-    std::string body = kept;
-    for (const std::uint16_t numeral : numerals) body.push_back(DIGITS36[numeral]);
-    const bool has_letter = std::any_of(body.begin(), body.end(), [](char c) { return is_ascii_upper(c); });
-    if (letters && !has_letter) continue;
-    result = row->complete(body);
-    if (result && row->is_valid(*result)) break;
-  }
-  // Back into the written layout, lower case where the text had it.
-  std::string out(value);
-  const std::string bare = chars.bare.substr(0, country) + *result;
-  for (std::size_t i = 0; i < chars.at.size(); ++i) {
+    pending.numerals[i] = static_cast<std::uint16_t>(DIGITS36.find(national[row->kept + i]));
+  pending.kept = national.substr(0, row->kept);
+  return std::nullopt;
+}
+
+// After a pass of FF1: the document the body makes, if it is a valid one of the kind.
+bool settled(Pending& pending) {
+  std::string body = pending.kept;
+  for (std::size_t i = 0; i < pending.row->body; ++i) body.push_back(DIGITS36[pending.numerals[i]]);
+  if (pending.letters && !std::any_of(body.begin(), body.end(), [](char c) { return is_ascii_upper(c); }))
+    return false;
+  pending.result = pending.row->complete(body);
+  return pending.result && pending.row->is_valid(*pending.result);
+}
+
+// Back into the written layout, lower case where the text had it.
+std::string written(const Pending& pending) {
+  std::string out(pending.value);
+  const std::string bare = pending.chars.bare.substr(0, pending.country) + *pending.result;
+  for (std::size_t i = 0; i < pending.chars.at.size(); ++i) {
     const char c = bare[i];
-    out[chars.at[i]] = is_ascii_lower(value[chars.at[i]]) && is_ascii_upper(c) ? static_cast<char>(c + 32) : c;
+    const std::size_t at = pending.chars.at[i];
+    out[at] = is_ascii_lower(pending.value[at]) && is_ascii_upper(c) ? static_cast<char>(c + 32) : c;
   }
   return out;
+}
+
+// FF1 over every pending value, in lockstep by body length and radix, again for those
+// whose body breaks a constraint (cycle-walking: the input is a valid document, so the
+// walk ends on the cycle that holds it). Every row's valid bodies are nearly all of its
+// domain, so a walk takes a step or two; the bound only guards that promise.
+std::optional<ProtectError> walk(std::span<Pending*> pending, const Ff1& ff1, std::span<const std::uint8_t> tweak,
+                                 Way way) {
+  std::vector<Pending*> left(pending.begin(), pending.end());
+  std::vector<std::uint16_t> numerals;
+  for (int step = 0; !left.empty(); ++step) {
+    if (step == 100000) fail_internal("pseudonym: cycle-walking did not end");
+    std::stable_sort(left.begin(), left.end(), [](const Pending* a, const Pending* b) {
+      return std::pair(a->row->body, a->radix) < std::pair(b->row->body, b->radix);
+    });
+    std::vector<Pending*> again;
+    for (std::size_t first = 0; first < left.size();) {
+      const std::size_t n = left[first]->row->body;
+      const unsigned radix = left[first]->radix;
+      std::size_t end = first;
+      while (end < left.size() && left[end]->row->body == n && left[end]->radix == radix) ++end;
+      numerals.clear();
+      for (std::size_t k = first; k < end; ++k)
+        numerals.insert(numerals.end(), left[k]->numerals.begin(), left[k]->numerals.begin() + static_cast<std::ptrdiff_t>(n));
+      if (const auto error = ff1.encrypt_all(tweak, radix, n, numerals, way == Way::Back)) return error;
+      for (std::size_t k = first; k < end; ++k) {
+        std::copy_n(numerals.begin() + static_cast<std::ptrdiff_t>((k - first) * n), n, left[k]->numerals.begin());
+        if (!settled(*left[k])) again.push_back(left[k]);
+      }
+      first = end;
+    }
+    left = std::move(again);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -187,7 +232,11 @@ Result<std::string, ProtectError> one(std::string_view value, std::string_view d
   if (!is_pseudonym_document(document)) return ProtectError::UnknownDocument;
   auto made = Ff1::make(key);
   if (!made.ok()) return made.error();
-  return transform(value, document, made.value(), tweak, way);
+  Pending pending;
+  if (const auto error = read(value, document, pending)) return *error;
+  Pending* all[] = {&pending};
+  if (const auto error = walk(all, made.value(), tweak, way)) return *error;
+  return written(pending);
 }
 
 }  // namespace
@@ -208,14 +257,14 @@ Result<std::vector<std::optional<std::string>>, ProtectError> transform_all(
   if (!is_pseudonym_document(document)) return ProtectError::UnknownDocument;
   auto made = Ff1::make(key);
   if (!made.ok()) return made.error();
-  std::vector<std::optional<std::string>> out;
-  out.reserve(values.size());
-  for (const std::string_view value : values) {
-    auto result = transform(value, document, made.value(), tweak, back ? Way::Back : Way::Forward);
-    if (result.ok()) out.emplace_back(std::move(result).value());
-    else if (result.error() == ProtectError::InvalidValue) out.emplace_back(std::nullopt);
-    else return result.error();
-  }
+  std::vector<Pending> pending(values.size());
+  std::vector<Pending*> valid;
+  valid.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!read(values[i], document, pending[i])) valid.push_back(&pending[i]);
+  if (const auto error = walk(valid, made.value(), tweak, back ? Way::Back : Way::Forward)) return *error;
+  std::vector<std::optional<std::string>> out(values.size());
+  for (Pending* done : valid) out[static_cast<std::size_t>(done - pending.data())] = written(*done);
   return out;
 }
 
