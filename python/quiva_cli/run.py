@@ -638,10 +638,13 @@ def redact(file: str, column: str, output: Output, documents: Optional[List[str]
     """Write a copy of FILE with the identifiers of one text column replaced."""
 
     def rewrite(texts: List[Optional[str]], line: int) -> "tuple[List[Optional[str]], dict]":
-        found = quiva_columns.find(texts, documents=documents)
         redacted = quiva_columns.redact(texts, documents=documents, replace=replace, invalid=invalid)
+        # Only a row the redaction changed holds an identifier: those alone are read again
+        # to count them.
+        changed_rows = [old for old, new in zip(texts, redacted) if old != new]
+        found = quiva_columns.find(changed_rows, documents=documents)
         identifiers = sum(len([m for m in row if m.valid or invalid]) for row in found if row is not None)
-        changed = sum(1 for old, new in zip(texts, redacted) if old != new)
+        changed = len(changed_rows)
         return redacted, {"changed": changed, "identifiers": identifiers, "null": sum(1 for t in texts if t is None)}
 
     return _rewrite_text_column(file, column, output, csv_options, title, say("redacting"),

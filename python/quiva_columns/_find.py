@@ -217,17 +217,17 @@ class ColumnProfiler:
         self.counts: Dict[str, DocumentCount] = {}
 
     def add(self, values: Iterable[Optional[str]]) -> None:
+        import quiva_extra  # once per batch, not per row
+
         for value in values:
             self.rows += 1
             if value is None:
                 self.nulls += 1
                 continue
             self.distinct.add(value)
-            self._read(value)
+            self._read(value, quiva_extra)
 
-    def _read(self, value: str) -> None:
-        import quiva_extra
-
+    def _read(self, value: str, quiva_extra: Any) -> None:
         stripped = value.strip()
         matches = quiva_extra.find(value, documents=self.documents)
         whole = len(matches) == 1 and matches[0].text == stripped
