@@ -1,9 +1,12 @@
-"""Writes the README's rules table from the core's own rows: each document's header in
+"""Writes the documents' rules from the core's own rows: each document's header in
 core/include/quiva/ holds one `inline constexpr DocumentRules` row (quiva/rules.hpp) of
-plain string literals, read here and written between the table's two marker lines.
+plain string literals, read here and written as the table of docs/documents/index.md
+(between its two marker lines), as one page per document (docs/documents/<name>.md, with
+the functions each surface defines for it) and as the site's list of those pages
+(mkdocs.yml, between its marker lines).
 
-    python tools/gen_rules_table.py          rewrite README.md's table
-    python tools/gen_rules_table.py --check  exit 1 if README.md's table is not current
+    python tools/gen_rules_table.py          rewrite the table, the pages and the list
+    python tools/gen_rules_table.py --check  exit 1 if any of them is not current
 
 It needs no build: the generators phase checks the table without the extension.
 """
@@ -14,7 +17,10 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-README = ROOT / "README.md"
+PAGE = ROOT / "docs" / "documents" / "index.md"
+MKDOCS = ROOT / "mkdocs.yml"
+NAV_BEGIN = "      # documents: begin (tools/gen_rules_table.py writes this list)"
+NAV_END = "      # documents: end"
 HEADERS = ROOT / "core" / "include" / "quiva"
 BEGIN = "<!-- rules-table: begin (tools/gen_rules_table.py writes this table) -->"
 END = "<!-- rules-table: end -->"
@@ -31,7 +37,7 @@ COLUMNS = [
     ("leading_zeros", "dropped leading zeros"),
 ]
 
-# The rows in the README's order: quiva's four documents, then quiva_extra's. Every row
+# The rows in the table's order: quiva's four documents, then quiva_extra's. Every row
 # found in the headers must be named here and every name must be found.
 ORDER = [
     ("cpf", "RULES"), ("cnpj", "RULES"), ("cep", "RULES"), ("rg", "RULES"),
@@ -39,6 +45,13 @@ ORDER = [
     ("cns", "RULES"), ("certidao", "RULES"), ("placa", "RULES"), ("telefone", "RULES"),
     ("processo", "RULES"), ("chave", "RULES"), ("boleto", "RULES"), ("ie", "RULES"),
     ("pix", "KEY_RULES"), ("pix", "BRCODE_RULES"),
+]
+# Each row's page, named by the prefix its functions share.
+PAGE_NAMES = {("pix", "BRCODE_RULES"): "brcode"}
+SURFACES = [
+    ("quiva", ROOT / "stubs" / "quiva-stubs" / "__init__.pyi"),
+    ("quiva_extra", ROOT / "python" / "quiva_extra.pyi"),
+    ("quiva_columns", ROOT / "python" / "quiva_columns" / "__init__.pyi"),
 ]
 
 ROW = re.compile(r"^inline constexpr DocumentRules (\w+)\{\n(.*?)^\};", re.M | re.S)
@@ -71,6 +84,10 @@ def parse_row(where: str, body: str) -> dict[str, str]:
 
 
 def rows(headers: pathlib.Path = HEADERS) -> list[dict[str, str]]:
+    return [row for _, row in named_rows(headers)]
+
+
+def named_rows(headers: pathlib.Path = HEADERS) -> list[tuple[str, dict[str, str]]]:
     found: dict[tuple[str, str], dict[str, str]] = {}
     for header in sorted(headers.glob("*.hpp")):
         for match in ROW.finditer(header.read_text(encoding="utf-8")):
@@ -80,7 +97,7 @@ def rows(headers: pathlib.Path = HEADERS) -> list[dict[str, str]]:
         missing = sorted(set(ORDER) - set(found))
         unlisted = sorted(set(found) - set(ORDER))
         raise RowError(f"rows missing from the headers: {missing}; rows not in ORDER: {unlisted}")
-    return [found[key] for key in ORDER]
+    return [(PAGE_NAMES.get(key, key[0]), found[key]) for key in ORDER]
 
 
 def table(headers: pathlib.Path = HEADERS) -> str:
@@ -96,26 +113,66 @@ def render(text: str, headers: pathlib.Path = HEADERS) -> str:
     return text[:start] + "\n" + table(headers) + "\n" + text[end:]
 
 
+def _defined(path: pathlib.Path, pattern: str) -> list[str]:
+    return sorted(set(re.findall(pattern, path.read_text(encoding="utf-8"), flags=re.M)))
+
+
+def document_page(name: str, row: dict[str, str]) -> str:
+    lines = ["<!-- written by tools/gen_rules_table.py from the core's rules row: edit the row, not this page -->",
+             f"# {row['document']}", "", "| | |", "|---|---|"]
+    lines += [f"| {title} | {row[field]} |" for field, title in COLUMNS if field != "document"]
+    lines += ["", "## In every surface", ""]
+    for module, path in SURFACES:
+        classes = [found for found in _defined(path, r"^class (\w+)") if found.lower().startswith(name)]
+        functions = _defined(path, rf"^def ({name}_\w+)\(")
+        if classes or functions:
+            lines.append(f"- `{module}`: " + ", ".join(f"`{found}`" for found in classes + functions))
+    django = [found for found in _defined(ROOT / "python" / "quiva_django" / "fields.py", r"^class (\w+)Field\(")
+              if found.lower() == name]
+    if django:
+        lines.append(f"- Django: `quiva_django.fields.{django[0]}Field`, with its form and serializer fields "
+                     "([Web](../web.md))")
+    pydantic = [found for found in _defined(ROOT / "python" / "quiva_pydantic" / "__init__.py",
+                                            r"^(\w+) = Annotated\[") if found.lower().startswith(name)]
+    if pydantic:
+        lines.append(f"- Pydantic: `quiva_pydantic.{pydantic[0]}` ([Web](../web.md))")
+    lines += ["", "Every document's rules side by side: [Documents](index.md)."]
+    return "\n".join(lines) + "\n"
+
+
+def nav(names: list[str], text: str) -> str:
+    start, end = text.index(NAV_BEGIN) + len(NAV_BEGIN), text.index(NAV_END)
+    listed = "".join(f"\n      - documents/{name}.md" for name in names)
+    return text[:start] + listed + "\n" + text[end:]
+
+
 def main(argv: list[str]) -> int:
-    readme = README
-    if "--readme" in argv:
-        readme = pathlib.Path(argv[argv.index("--readme") + 1])
+    page = PAGE
+    if "--page" in argv:
+        page = pathlib.Path(argv[argv.index("--page") + 1])
     headers = HEADERS
     if "--headers" in argv:
         headers = pathlib.Path(argv[argv.index("--headers") + 1])
-    text = readme.read_text(encoding="utf-8")
     try:
-        wanted = render(text, headers)
+        named = named_rows(headers)
+        wanted = {page: render(page.read_text(encoding="utf-8"), headers)}
     except RowError as error:
         print(f"gen_rules_table.py: {error}", file=sys.stderr)
         return 2
+    if page == PAGE:
+        for name, row in named:
+            wanted[page.parent / f"{name}.md"] = document_page(name, row)
+        wanted[MKDOCS] = nav([name for name, _ in named], MKDOCS.read_text(encoding="utf-8"))
+    stale = [path for path, text in wanted.items()
+             if not path.exists() or path.read_text(encoding="utf-8") != text]
     if "--check" in argv:
-        if wanted != text:
-            print("README.md's rules table is not current: run python tools/gen_rules_table.py",
-                  file=sys.stderr)
+        if stale:
+            print(f"not current: {', '.join(str(path.relative_to(ROOT)) for path in stale)}: run python "
+                  "tools/gen_rules_table.py", file=sys.stderr)
             return 1
         return 0
-    readme.write_text(wanted, encoding="utf-8")
+    for path in stale:
+        path.write_text(wanted[path], encoding="utf-8")
     return 0
 
 

@@ -160,9 +160,10 @@ def test_rules_table_refuses_bad_rows(tmp_path, old, new, fragment):
             assert old in text
             text = text.replace(old, new)
         (headers / header.name).write_text(text, encoding="utf-8")
-    readme = tmp_path / "README.md"
-    readme.write_text((ROOT / "README.md").read_text(encoding="utf-8"), encoding="utf-8")
-    result = run(GEN_RULES_TABLE, "--readme", str(readme), "--headers", str(headers))
+    page = tmp_path / "index.md"
+    original = (ROOT / "docs" / "documents" / "index.md").read_text(encoding="utf-8")
+    page.write_text(original, encoding="utf-8")
+    result = run(GEN_RULES_TABLE, "--page", str(page), "--headers", str(headers))
     assert result.returncode == 2
     assert fragment in result.stderr
-    assert readme.read_text(encoding="utf-8") == (ROOT / "README.md").read_text(encoding="utf-8")
+    assert page.read_text(encoding="utf-8") == original

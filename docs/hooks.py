@@ -1,0 +1,17 @@
+"""MkDocs hook: the API reference is read from the stubs shipped in the wheel. The reader
+takes a compiled module's stubs only as a package under the module's name, so quiva's
+stub-only package (stubs/quiva-stubs) and quiva_extra's stub file are copied so into the
+build directory."""
+from __future__ import annotations
+
+import pathlib
+import shutil
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+STUBS = ROOT / "_build" / "docs-stubs"
+
+# Copied when the configuration loads this hook, before the reader is set up with its paths.
+for module, stub in [("quiva", ROOT / "stubs" / "quiva-stubs" / "__init__.pyi"),
+                     ("quiva_extra", ROOT / "python" / "quiva_extra.pyi")]:
+    (STUBS / module).mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(stub, STUBS / module / "__init__.pyi")
