@@ -454,12 +454,17 @@ class Source:
         """Whether the first row is a header. A row that holds data is never one: a value
         shaped like the document the command reads makes it data, even when it fails the
         check (a header-less file whose first value is invalid is still checked). A column
-        named in the command and found in the row makes it a header; otherwise the sniffer
-        guesses, from a bounded sample."""
+        named in the command and found in the row makes it a header. A row with an empty
+        or a repeated value cannot name the columns (the Receita's header-less files have
+        empty fields in their first row), so it is data; otherwise the sniffer guesses,
+        from a bounded sample."""
         if self._is_data is not None and self._is_data([value for value in first_row if value is not None]):
             return False
         if any(not name.isdigit() and name in first_row for name in self._given):
             return True
+        names = [value or "" for value in first_row]
+        if "" in names or len(set(names)) != len(names):
+            return False
         try:
             return bool(_FixedSniffer(dialect).has_header(self._sample()))
         except csv.Error:

@@ -84,6 +84,19 @@ def test_a_value_like_the_document_elsewhere_in_the_first_row_makes_it_data(tmp_
     assert (counted["rows"], counted["header"]) == (2, False)
 
 
+@pytest.mark.parametrize("first", ['"11222333";"0001";"";"";"LOJA"', '"11222333";"2";"2";"JOSE";"***456789**"'],
+                         ids=["empty-values", "repeated-values"])
+def test_a_first_row_that_cannot_name_the_columns_is_data(tmp_path, first):
+    # A header-less file in the Receita's layout: a row with empty or repeated values is
+    # no header, even where the sniffer guesses one (as it does for a file of one row).
+    path = tmp_path / "K3241.K03200Y0.D40511.ESTABELE"
+    path.write_text(first + "\n", encoding="latin-1")
+    scanned = quiva_process("scan", path, "--json")
+    assert scanned.returncode == 0, scanned.stderr
+    counted = summary(quiva_run("check", "cpf", path, "--column", "5", "--json"))
+    assert (counted["rows"], counted["header"]) == (1, False)
+
+
 @pytest.mark.parametrize("options, header, rows", [
     ([], True, 2),
     (["--no-header"], False, 3),
