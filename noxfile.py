@@ -205,13 +205,14 @@ def faults(session: nox.Session) -> None:
 
 @phase(tags=["suite"])
 def generators(session: nox.Session) -> None:
-    """The tests of tools/: the generated tables are current, the README lists these phases."""
+    """The tests of tools/: the generated tables and pages are current, the Contributing page
+    lists these phases."""
     session.run(sys.executable, "-m", "pytest", "-q", str(ROOT / "tools" / "tests"), *session.posargs)
 
 
 @phase(tags=["suite"], requires=["build"])
 def typing(session: nox.Session) -> None:
-    """Stubs, README examples and API table, quiva_pydantic under mypy and pyright.
+    """Stubs, the README's and the pages' examples, the API table, quiva_pydantic typed.
 
     mypy.stubtest checks the stubs against the build; the README's examples type-check
     under mypy --strict and run; quiva_pydantic and a sample of its use pass mypy
@@ -261,6 +262,20 @@ def fuzz(session: nox.Session) -> None:
 def bench(session: nox.Session) -> None:
     """The benchmark in smoke mode, so that it keeps running; its numbers mean nothing."""
     session.run(str(ROOT / "bench" / "run"), "--quick", "--module-dir", str(BUILD), env={"PYTHON": sys.executable})
+
+
+@phase(requires=["build"])
+def docs(session: nox.Session) -> None:
+    """The documentation site: built strict, every example run, searched in a browser.
+
+    `mkdocs build --strict` writes the site into _build/site (a broken link, a missing page
+    or a stale reference fails); pytest runs every page's examples (docs/conftest.py), holds
+    each block to running or saying why, and drives Debian's chromium over the built site
+    (docs/test_site.py)."""
+    session.run(sys.executable, "-m", "mkdocs", "build", "--strict", "--quiet", "-f", str(ROOT / "mkdocs.yml"),
+                env={"NO_MKDOCS_2_WARNING": "1"})
+    session.run(sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", str(ROOT / "docs"), *session.posargs,
+                env={"PYTHONPATH": SOURCES})
 
 
 @phase(requires=["build"])

@@ -2,9 +2,10 @@
 
 Each page is one test module: its ```python and ```py blocks run in order in one namespace,
 its ```console blocks run each `$ command` under bash, both in a scratch directory of the
-page's own, so a page can write the files its commands read. The lines after a command
-are what it prints (standard output, then standard error), compared exactly; a command
-shown without output must exit 0. A block that does not run says why: a sybil
+page's own, so a page can write the files its commands read. A Python block shows what it
+prints as the "# " comments right under the printing code (tools/examples.py), compared
+exactly. The lines after a command are what it prints (standard output, then standard
+error), compared exactly; a command shown without output must exit 0. A block that does not run says why: a sybil
 `<!-- skip: next "why" -->` before a Python block, `<!-- not run: why -->` before any other
 (test_blocks.py holds every page to that).
 
@@ -13,6 +14,8 @@ command line's extra installed.
 """
 from __future__ import annotations
 
+import contextlib
+import io
 import os
 import pathlib
 import subprocess
@@ -20,11 +23,26 @@ import sys
 import tempfile
 
 from sybil import Sybil
-from sybil.evaluators.python import PythonEvaluator
-from sybil.parsers.markdown import CodeBlockParser, PythonCodeBlockParser, SkipParser
+from sybil.parsers.markdown import CodeBlockParser, SkipParser
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
+from examples import mismatch, pieces  # noqa: E402
 
 # The `quiva` the pages call: this interpreter's command line, whatever is on PATH.
 COMMAND = '#!/bin/sh\nexec "{python}" -m quiva_cli "$@"\n'
+
+
+def run_python(example) -> str | None:
+    line = example.line + example.parsed.line_offset
+    for piece in pieces(str(example.parsed)):
+        code = compile("\n" * (line + piece.first_line) + piece.code, example.path, "exec")
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            exec(code, example.namespace)
+        different = mismatch(printed.getvalue(), piece.shown)
+        if different:
+            return f"the example from line {line + piece.first_line + 1}: {different}"
+    return None
 
 
 def run_console(example) -> str | None:
@@ -65,7 +83,7 @@ def teardown(namespace: dict) -> None:
 
 
 pytest_collect_file = Sybil(
-    parsers=[PythonCodeBlockParser(), CodeBlockParser("py", evaluator=PythonEvaluator()), SkipParser(),
+    parsers=[CodeBlockParser("python", evaluator=run_python), CodeBlockParser("py", evaluator=run_python), SkipParser(),
              CodeBlockParser("console", evaluator=run_console)],
     patterns=["*.md"],
     setup=setup,

@@ -1,6 +1,7 @@
-"""The README's quiva_columns examples run and print what they show. They use pandas,
-polars, pyarrow and DuckDB, which have no type information for mypy --strict, so they
-are fenced as `py` and run here rather than by tools/check_readme.py."""
+"""The Data work page's first quiva_columns example runs under every interpreter and prints
+what it shows (the docs phase runs every block of the pages under one). It uses pandas,
+polars, pyarrow and DuckDB, which have no type information for mypy --strict, so it is
+fenced as `py`, which tools/check_readme.py leaves out."""
 from __future__ import annotations
 
 import contextlib
@@ -10,17 +11,17 @@ import re
 
 import pytest
 
-README = pathlib.Path(__file__).resolve().parent.parent / "README.md"
+PAGE = pathlib.Path(__file__).resolve().parent.parent / "docs" / "data.md"
 
 
 def test_columns_examples_print_what_they_show():
     for library in ("duckdb", "pandas", "polars", "pyarrow"):
         pytest.importorskip(library)
-    blocks = re.findall(r"```py\n(.*?)```", README.read_text(encoding="utf-8"), flags=re.S)
+    blocks = re.findall(r"```py\n(.*?)```", PAGE.read_text(encoding="utf-8"), flags=re.S)
     assert blocks
-    for code in blocks:
+    for code in blocks[:1]:
         shown = "\n".join(line[2:] for line in code.splitlines() if line.startswith("# "))
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
-            exec(compile(code, "README.md", "exec"), {})
+            exec(compile(code, str(PAGE), "exec"), {})
         assert out.getvalue().strip() == shown.strip()

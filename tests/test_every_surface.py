@@ -1,6 +1,6 @@
 """Every document on every surface: a document the column table knows has its command-line
 row, its Pydantic kind, its Django model, form and serializer fields, its messages in both
-languages, its README rules row and its fuzz coverage, or is named below with the reason
+languages, its rules row on the Documents page and its fuzz coverage, or is named below with the reason
 it has none. Adding a document without one of them fails here, naming the surface.
 """
 
@@ -70,13 +70,13 @@ def _messages() -> set:
 
 
 def _rules_table() -> set:
-    readme = (ROOT / "README.md").read_text(encoding="utf-8")
-    begin, end = readme.index("<!-- rules-table: begin"), readme.index("<!-- rules-table: end")
+    page = (ROOT / "docs" / "documents" / "index.md").read_text(encoding="utf-8")
+    begin, end = page.index("<!-- rules-table: begin"), page.index("<!-- rules-table: end")
     headers = {path.stem for path in (ROOT / "core" / "include" / "quiva").glob("*.hpp")
                if "DocumentRules" in path.read_text(encoding="utf-8")}
     # A row per header that holds one (pix.hpp holds the key's and the BR Code's).
     named = {"pix": {"pix_key", "brcode"}}
-    assert readme[begin:end].count("\n|") > len(headers)
+    assert page[begin:end].count("\n|") > len(headers)
     return set().union(*(named.get(stem, {stem}) for stem in headers))
 
 
@@ -99,9 +99,9 @@ def test_every_document_is_on_every_surface(surface):
     assert sorted(set(absent) & on) == []
 
 
-def test_every_document_is_in_the_readme_api_table():
-    readme = (ROOT / "README.md").read_text(encoding="utf-8")
-    missing = [document for document in DOCUMENTS if f"`quiva_columns.{document}_" not in readme]
+def test_every_document_is_in_the_api_table():
+    table = (ROOT / "docs" / "reference" / "index.md").read_text(encoding="utf-8")
+    missing = [document for document in DOCUMENTS if f"`quiva_columns.{document}_" not in table]
     assert missing == []
 
 

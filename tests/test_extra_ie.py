@@ -1,6 +1,6 @@
 """Inscrição estadual through quiva_extra: the state given as a State or its
 abbreviation, the strict messages in quiva's order, the lenient reading, the masks,
-remove_symbols, generate for every state, and the README's table of the states'
+remove_symbols, generate for every state, and the Documents page's table of the states'
 shapes, which must be the one tools/ie_shapes.py writes from the core's table. The
 states' rules themselves are tested in the core's GoogleTests."""
 import pathlib

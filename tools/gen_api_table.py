@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the API table of README.md from the type stubs (stubs/quiva-stubs/__init__.pyi).
+"""Writes the API table of docs/reference/index.md from the type stubs
+(stubs/quiva-stubs/__init__.pyi).
 
-    python3 tools/gen_api_table.py          # rewrite the table in README.md
-    python3 tools/gen_api_table.py --check  # exit 1 if README.md's table is not current
+    python3 tools/gen_api_table.py          # rewrite the table
+    python3 tools/gen_api_table.py --check  # exit 1 if the table is not current
 
-The stubs are what editors show on hover, so the README says the same thing: each row is
+The stubs are what editors show on hover, so the reference says the same thing: each row is
 a name of `__all__` (and the methods and properties of its class) with the signature and
 docstring written there. stubtest proves the stubs match the module; this script only
 reads them, so it needs no build. A stub entry without a docstring is an error. The rows
@@ -17,7 +18,7 @@ import pathlib
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-README = ROOT / "README.md"
+PAGE = ROOT / "docs" / "reference" / "index.md"
 STUBS = ROOT / "stubs" / "quiva-stubs" / "__init__.pyi"
 COLUMNS_STUB = ROOT / "python" / "quiva_columns" / "__init__.pyi"
 EXTENSION_STUB = ROOT / "python" / "_quiva_columns.pyi"
@@ -121,22 +122,22 @@ def table():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true", help="fail if README.md is not current")
+    parser.add_argument("--check", action="store_true", help="fail if the table is not current")
     args = parser.parse_args()
     try:
         generated = table()
     except Undocumented as error:
         print(error, file=sys.stderr)
         return 1
-    text = README.read_text(encoding="utf-8")
+    text = PAGE.read_text(encoding="utf-8")
     start, end = text.index(START), text.index(END) + len(END)
     updated = text[:start] + generated + text[end:]
     if args.check:
         if updated != text:
-            print("README.md's API table is out of date: run python3 tools/gen_api_table.py", file=sys.stderr)
+            print("docs/reference/index.md's API table is out of date: run python3 tools/gen_api_table.py", file=sys.stderr)
             return 1
         return 0
-    README.write_text(updated, encoding="utf-8")
+    PAGE.write_text(updated, encoding="utf-8")
     return 0
 
 

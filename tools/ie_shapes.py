@@ -1,8 +1,8 @@
-"""Writes the README's table of the inscrição estadual forms of the 27 states from the
+"""Writes the Documents page's table of the inscrição estadual forms of the 27 states from the
 core's own table (quiva_extra._ie_shapes()), between its two marker lines.
 
-    python tools/ie_shapes.py          rewrite README.md's table
-    python tools/ie_shapes.py --check  exit 1 if README.md's table is not current
+    python tools/ie_shapes.py          rewrite docs/documents/index.md's table
+    python tools/ie_shapes.py --check  exit 1 if that table is not current
 """
 import pathlib
 import sys
@@ -10,7 +10,7 @@ import sys
 import quiva
 import quiva_extra
 
-README = pathlib.Path(__file__).resolve().parent.parent / "README.md"
+PAGE = pathlib.Path(__file__).resolve().parent.parent / "docs" / "documents" / "index.md"
 BEGIN = "<!-- ie-shapes: begin (tools/ie_shapes.py writes this table) -->"
 END = "<!-- ie-shapes: end -->"
 
@@ -30,14 +30,14 @@ def render(text: str) -> str:
 
 
 def main(argv: list) -> int:
-    text = README.read_text(encoding="utf-8")
+    text = PAGE.read_text(encoding="utf-8")
     wanted = render(text)
     if "--check" in argv:
         if wanted != text:
-            print("README.md's IE table is not current: run python tools/ie_shapes.py", file=sys.stderr)
+            print("docs/documents/index.md's IE table is not current: run python tools/ie_shapes.py", file=sys.stderr)
             return 1
         return 0
-    README.write_text(wanted, encoding="utf-8")
+    PAGE.write_text(wanted, encoding="utf-8")
     return 0
 
 

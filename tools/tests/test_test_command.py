@@ -1,4 +1,4 @@
-"""The test command: the README lists the phases noxfile.py runs, in their order, and each
+"""The test command: the Contributing page lists the phases noxfile.py runs, in their order, and each
 phase is skipped by its QUIVA_SKIP_<PHASE> variable."""
 from __future__ import annotations
 
@@ -25,17 +25,17 @@ def full_run() -> list[str]:
     return [session["session"] for session in json.loads(listed.stdout) if "fast" not in session["tags"]]
 
 
-def readme_phases() -> list[str]:
-    """The names heading each item of the README's numbered list of phases."""
-    text = (ROOT / "README.md").read_text(encoding="utf-8")
+def listed_phases() -> list[str]:
+    """The names heading each item of docs/contributing.md's numbered list of phases."""
+    text = (ROOT / "docs" / "contributing.md").read_text(encoding="utf-8")
     section = text[text.index("## Run every test"):]
     section = section[:section.index("\n## ", 1)]
     heads = re.findall(r"^\d+\. (.*?) — ", section, flags=re.M)
     return [name for head in heads for name in re.findall(r"`([^`]+)`", head)]
 
 
-def test_readme_lists_the_phases_in_the_order_they_run():
-    assert readme_phases() == full_run()
+def test_the_contributing_page_lists_the_phases_in_the_order_they_run():
+    assert listed_phases() == full_run()
 
 
 def test_each_phase_is_skipped_by_its_variable():
