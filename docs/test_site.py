@@ -57,26 +57,35 @@ def test_every_page_loads_without_console_errors(site, browser):
     assert errors == []
 
 
-@pytest.mark.parametrize("query, expected", [
-    ("boleto", "boleto"),
-    ("IE SP", "Inscrição estadual"),
-    ("Receita", "Receita"),
+# A newcomer's tasks, each one search away: the words they would type, and the page the
+# first result must open.
+@pytest.mark.parametrize("query, page", [
+    ("install", "getting-started/"),
+    ("validate a column", "data/"),
+    ("Receita", "data/"),
+    ("DuckDB", "data/"),
+    ("Django model", "web/"),
+    ("FastAPI 422", "web/"),
+    ("boleto", "documents/"),
+    ("BR Code", "documents/"),
+    ("IE SP", "documents/"),
+    ("generate test data", "getting-started/"),
 ])
-def test_search_finds(site, browser, query, expected):
-    page = browser.new_page()
-    page.goto(site + "/", wait_until="load")
-    page.keyboard.press("s")  # Material's key for the search box
-    page.locator("input.md-search__input").fill(query)
-    results = page.locator(".md-search-result__item")
-    results.first.wait_for(timeout=15_000)
-    assert expected.lower() in results.first.inner_text().lower() + " ".join(results.all_inner_texts()).lower()
+def test_search_finds(site, browser, query, page):
+    tab = browser.new_page()
+    tab.goto(site + "/", wait_until="load")
+    tab.keyboard.press("s")  # Material's key for the search box
+    tab.locator("input.md-search__input").fill(query)
+    first = tab.locator(".md-search-result__item a").first
+    first.wait_for(timeout=15_000)
+    assert page in first.get_attribute("href")
 
 
 def test_search_of_nonsense_finds_nothing(site, browser):
     # The search test above can fail: a word on no page gives no result.
-    page = browser.new_page()
-    page.goto(site + "/", wait_until="load")
-    page.keyboard.press("s")
-    page.locator("input.md-search__input").fill("zzqxjv")
-    page.locator(".md-search-result__meta").filter(has_text="No matching").wait_for(timeout=15_000)
-    assert page.locator(".md-search-result__item").count() == 0
+    tab = browser.new_page()
+    tab.goto(site + "/", wait_until="load")
+    tab.keyboard.press("s")
+    tab.locator("input.md-search__input").fill("zzqxjv")
+    tab.locator(".md-search-result__meta").filter(has_text="No matching").wait_for(timeout=15_000)
+    assert tab.locator(".md-search-result__item").count() == 0
