@@ -39,3 +39,29 @@ def test_an_invalid_row_is_named_by_position_only():
         qc.pseudonymize(["529.982.247-25", "529.982.247-26"], "cpf", key=KEY)
     assert str(raised.value) == "row 1: value is not a valid document of that kind; only valid documents have pseudonyms"
     assert "529" not in str(raised.value)
+
+
+# The pandas and polars namespaces carry the whole-text and protecting functions too.
+NOTES = ["Inscrito no CPF sob o nº 529.982.247-25, tel. (11) 98765-4321.", None, "nada"]
+
+
+@pytest.mark.parametrize("name, column, args, kwargs", [
+    ("find", NOTES, (), {}),
+    ("redact", NOTES, (), {"replace": "mask"}),
+    ("pseudonymize", ROWS, ("cpf",), {"key": KEY, "tweak": b"t"}),
+    ("reidentify", ROWS, ("cpf",), {"key": KEY}),
+    ("token", ROWS, (), {"key": KEY, "length": 20}),
+], ids=["find", "redact", "pseudonymize", "reidentify", "token"])
+def test_namespaces_give_what_the_functions_give(name, column, args, kwargs):
+    import quiva_columns.pandas  # noqa: F401
+    import quiva_columns.polars  # noqa: F401
+
+    function = getattr(qc, name)
+    series = pd.Series(column, dtype="string")
+    assert getattr(series.quiva, name)(*args, **kwargs).equals(function(series, *args, **kwargs))
+    frame = pl.DataFrame({"c": column}, schema={"c": pl.String})
+    wanted = function(frame["c"], *args, **kwargs)
+    assert getattr(frame["c"].quiva, name)(*args, **kwargs).equals(wanted)
+    lazy = frame.lazy().select(getattr(pl.col("c").quiva, name)(*args, **kwargs)).collect()
+    assert lazy["c"].equals(wanted)
+    assert frame.lazy().select(getattr(pl.col("c").quiva, name)(*args, **kwargs)).collect_schema()["c"] == wanted.dtype

@@ -131,21 +131,38 @@ def _methods(column_functions, result: str, uf: str) -> str:
     return "".join(lines)
 
 
+# The namespaces' methods over whole texts and the protecting ones (quiva_columns/_namespace.py
+# WHOLE_TEXT_METHODS), written by hand like FINDING_STUB: the column, then the function's own
+# parameters.
+def _whole_text_methods(result: str) -> str:
+    doc = "        \"\"\"quiva_columns.{name}, applied to this column.\"\"\"\n"
+    methods = [
+        ("find", "*, documents: Union[str, Iterable[str], None] = None"),
+        ("redact", "*, documents: Union[str, Iterable[str], None] = None, replace: Union[str, Callable[[Any], str]] = \"label\", "
+                   "invalid: bool = False"),
+        ("pseudonymize", "document: str, *, key: bytes, tweak: bytes = b\"\""),
+        ("reidentify", "document: str, *, key: bytes, tweak: bytes = b\"\""),
+        ("token", "*, key: bytes, length: int = 16"),
+    ]
+    return "".join(f"    def {name}(self, {params}) -> {result}:\n" + doc.format(name=name) for name, params in methods)
+
+
 def pandas_stub(column_functions) -> str:
     return (
         HEADER
-        + "from typing import Any\n\n"
+        + "from typing import Any, Callable, Iterable, Union\n\n"
         + '__all__ = ["QuivaSeriesAccessor"]\n\n'
         + "class QuivaSeriesAccessor:\n"
         + "    def __init__(self, series: Any) -> None: ...\n"
         + _methods(column_functions, "Any", "Any")
+        + _whole_text_methods("Any")
     )
 
 
 def polars_stub(column_functions) -> str:
     return (
         HEADER
-        + "from typing import Any, Union\n\n"
+        + "from typing import Any, Callable, Iterable, Union\n\n"
         + "import polars\n\n"
         + "import quiva\n\n"
         + '__all__ = ["QuivaExprNamespace", "QuivaSeriesNamespace", "result_dtype"]\n\n'
@@ -153,10 +170,12 @@ def polars_stub(column_functions) -> str:
         + "class QuivaExprNamespace:\n"
         + "    def __init__(self, expr: polars.Expr) -> None: ...\n"
         + _methods(column_functions, "polars.Expr", "Union[quiva.State, str, polars.Expr]")
+        + _whole_text_methods("polars.Expr")
         + "\n"
         + "class QuivaSeriesNamespace:\n"
         + "    def __init__(self, series: polars.Series) -> None: ...\n"
         + _methods(column_functions, "polars.Series", "Union[quiva.State, str, polars.Series]")
+        + _whole_text_methods("polars.Series")
     )
 
 

@@ -8,7 +8,14 @@ from typing import Any, Callable, Dict, Tuple
 
 from quiva_columns._table import COLUMN_FUNCTIONS, ColumnFunction
 
-__all__ = ["COLUMN_FUNCTIONS", "ColumnFunction", "as_method", "bind_extra"]
+__all__ = ["COLUMN_FUNCTIONS", "ColumnFunction", "WHOLE_TEXT_METHODS", "as_method", "as_whole_text_method",
+           "bind_extra"]
+
+# The functions over whole texts (finding, redacting) and the protecting ones, which take
+# the column and options of their own rather than a row of the table: under ``.quiva``
+# with the same names and parameters after the column. Each name's polars result type.
+WHOLE_TEXT_METHODS = {"find": "matches", "redact": "text", "pseudonymize": "text", "reidentify": "text",
+                      "token": "text"}
 
 
 def bind_extra(column_function: ColumnFunction, args: tuple, kwargs: dict) -> Tuple[tuple, Dict[str, Any]]:
@@ -49,4 +56,15 @@ def as_method(column_function: ColumnFunction, method: Callable[..., Any], recei
     parameters += [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default)
                    for name, default in column_function.options]
     method.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
+    return method
+
+
+def as_whole_text_method(function: Callable[..., Any], method: Callable[..., Any], receiver: str) -> Callable[..., Any]:
+    """Names ``method`` after the whole-text ``function`` it applies and gives it that
+    function's signature with ``self`` for the column."""
+    method.__name__ = method.__qualname__ = function.__name__
+    method.__doc__ = f"{function.__doc__}\n\nquiva_columns.{function.__name__}({receiver}, ...), applied to this column."
+    parameters = list(inspect.signature(function).parameters.values())
+    method.__signature__ = inspect.Signature(  # type: ignore[attr-defined]
+        [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD), *parameters[1:]])
     return method

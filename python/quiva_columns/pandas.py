@@ -18,7 +18,8 @@ from typing import Any, Callable
 import pandas as _pd  # type: ignore[import-untyped, unused-ignore]
 
 import quiva_columns as _columns
-from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, as_method, bind_extra
+from quiva_columns._namespace import (COLUMN_FUNCTIONS, WHOLE_TEXT_METHODS, ColumnFunction, as_method,
+                                      as_whole_text_method, bind_extra)
 
 __all__ = ["QuivaSeriesAccessor"]
 
@@ -38,7 +39,18 @@ def _method(column_function: ColumnFunction) -> Callable[..., Any]:
     return as_method(column_function, method, "series")
 
 
+def _whole_text_method(name: str) -> Callable[..., Any]:
+    function = getattr(_columns, name)
+
+    def method(self: QuivaSeriesAccessor, *args: Any, **kwargs: Any) -> Any:
+        return function(self._series, *args, **kwargs)
+
+    return as_whole_text_method(function, method, "series")
+
+
 for _spec in COLUMN_FUNCTIONS:
     setattr(QuivaSeriesAccessor, _spec.name, _method(_spec))
+for _name in WHOLE_TEXT_METHODS:
+    setattr(QuivaSeriesAccessor, _name, _whole_text_method(_name))
 
 _pd.api.extensions.register_series_accessor("quiva")(QuivaSeriesAccessor)

@@ -20,7 +20,8 @@ from typing import Any, Callable, Dict, Sequence
 import polars as _pl
 
 import quiva_columns as _columns
-from quiva_columns._namespace import COLUMN_FUNCTIONS, ColumnFunction, as_method, bind_extra
+from quiva_columns._namespace import (COLUMN_FUNCTIONS, WHOLE_TEXT_METHODS, ColumnFunction, as_method,
+                                      as_whole_text_method, bind_extra)
 
 __all__ = ["QuivaExprNamespace", "QuivaSeriesNamespace", "result_dtype"]
 
@@ -95,9 +96,34 @@ def _series_method(column_function: ColumnFunction) -> Callable[..., _pl.Series]
     return as_method(column_function, method, "series")
 
 
+_MATCHES = _pl.List(_pl.Struct([
+    _pl.Field("start", _pl.Int64), _pl.Field("end", _pl.Int64), _pl.Field("document", _pl.String),
+    _pl.Field("text", _pl.String), _pl.Field("value", _pl.String), _pl.Field("valid", _pl.Boolean),
+    _pl.Field("confidence", _pl.Float64), _pl.Field("alternatives", _pl.List(_pl.String))]))
+_WHOLE_TEXT_DTYPES = {"matches": _MATCHES, "text": _pl.String}
+
+
+def _whole_text_methods(name: str) -> "tuple[Callable[..., _pl.Expr], Callable[..., _pl.Series]]":
+    function = getattr(_columns, name)
+    dtype = _WHOLE_TEXT_DTYPES[WHOLE_TEXT_METHODS[name]]
+
+    def expr_method(self: QuivaExprNamespace, *args: Any, **kwargs: Any) -> _pl.Expr:
+        return self._expr.map_batches(lambda series: function(series, *args, **kwargs), return_dtype=dtype,
+                                      is_elementwise=True)
+
+    def series_method(self: QuivaSeriesNamespace, *args: Any, **kwargs: Any) -> _pl.Series:
+        return function(self._series, *args, **kwargs)  # type: ignore[no-any-return]
+
+    return as_whole_text_method(function, expr_method, "expr"), as_whole_text_method(function, series_method, "series")
+
+
 for _spec in COLUMN_FUNCTIONS:
     setattr(QuivaExprNamespace, _spec.name, _expr_method(_spec))
     setattr(QuivaSeriesNamespace, _spec.name, _series_method(_spec))
+for _name in WHOLE_TEXT_METHODS:
+    _on_expr, _on_series = _whole_text_methods(_name)
+    setattr(QuivaExprNamespace, _name, _on_expr)
+    setattr(QuivaSeriesNamespace, _name, _on_series)
 
 _pl.api.register_expr_namespace("quiva")(QuivaExprNamespace)
 _pl.api.register_series_namespace("quiva")(QuivaSeriesNamespace)
