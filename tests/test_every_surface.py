@@ -1,6 +1,7 @@
 """Every document on every surface: a document the column table knows has its command-line
 row, its Pydantic kind, its Django model, form and serializer fields, its messages in both
-languages, its rules row on the Documents page and its fuzz coverage, or is named below with the reason
+languages, its rules row on the Documents page, its place in the finder and among the
+pseudonyms, and its fuzz coverage, or is named below with the reason
 it has none. Adding a document without one of them fails here, naming the surface.
 """
 
@@ -37,6 +38,28 @@ NOT_ON = {
         "municipio": "a foreign key to the IBGE code is the model's own choice",
     },
     "rules table": {"municipio": "reference data, not a rule"},
+    "find": {
+        "rg": "an RG is digits shaped like any other number, and its rule needs the issuing state",
+        "ie": "an inscrição estadual's rule needs the state, which free text seldom says beside it",
+        "brcode": "a payment payload, not an identifier written in prose",
+        "pix_key": "a PIX key is a CPF, CNPJ, phone, e-mail or random key: found as those",
+        "municipio": "a name, not a number with a rule",
+    },
+    "pseudonyms": {
+        "cns": "its kind (definitivo, provisório) needs a row of its own to be kept",
+        "titulo": "its state code needs a row of its own to be kept",
+        "placa": "its format (antiga, Mercosul) needs a row of its own to be kept",
+        "cep": "a place, not a person's number: mask or coarsen it",
+        "rg": "each state has its own rule, most with no check digit",
+        "ie": "a company's registration, with 27 state rules",
+        "processo": "a court case's number, public record, whose digits name the court and year",
+        "chave": "an invoice's key, whose digits hold the issuer's CNPJ, date and model: pseudonymise the CNPJ",
+        "boleto": "a payment line of bank, amount and due date, not a person's number",
+        "certidao": "its digits name the registry office, book and page",
+        "brcode": "a payload with no fixed alphabet or length to keep",
+        "pix_key": "its kind varies by row (e-mail keys have no fixed alphabet); pseudonymise the CPF or CNPJ",
+        "municipio": "reference data, not a person's number",
+    },
     "messages": {"municipio": "a lookup answers nothing or a code: no refusal to word"},
 }
 
@@ -80,8 +103,38 @@ def _rules_table() -> set:
     return set().union(*(named.get(stem, {stem}) for stem in headers))
 
 
+def _known(call) -> set:
+    """The documents a quiva_extra function takes: the others raise "unknown document"."""
+    known = set()
+    for document in DOCUMENTS:
+        try:
+            call(document)
+        except ValueError as error:
+            if "unknown document" in str(error):
+                continue
+        known.add(document)
+    return known
+
+
+def _find() -> set:
+    import quiva_extra
+
+    return _known(lambda document: quiva_extra.find("", documents=[document]))
+
+
+def _pseudonyms() -> set:
+    import quiva_extra
+    from test_protect import HAS_LIBCRYPTO
+
+    if not HAS_LIBCRYPTO:
+        pytest.skip("this build has no libcrypto")
+    return _known(lambda document: quiva_extra.pseudonymize("0", document, key=bytes(range(32))))
+
+
 SURFACES = {
     "command line": _cli,
+    "find": _find,
+    "pseudonyms": _pseudonyms,
     "pydantic": _pydantic,
     "django": _django,
     "messages": _messages,
