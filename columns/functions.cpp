@@ -370,7 +370,10 @@ void municipio_code(const TextChunk& chunk, const Parameters& parameters, std::i
   out.reserve(chunk.length);
   std::string scratch;
   over_text_with_uf(chunk, parameters.ufs, first_row, out, [&](std::string_view t, State uf) {
+    // The official spelling by a key built in place; the folds, former names and a state
+    // written after the name only when it finds nothing.
     const Municipio* found = Municipio::from_name(t, uf, scratch);
+    if (found == nullptr) found = Municipio::match(t, uf);
     if (found != nullptr) out.int32(static_cast<std::int32_t>(found->ibge_code)); else out.null();
   });
 }
@@ -443,7 +446,12 @@ constexpr auto QUIVA_FUNCTIONS = rows(
                  "    every run of whitespace, hyphens and dashes, periods and apostrophe-like marks\n"
                  "    (' \u2019 \u2018 \u00b4 `) made one space, trimmed at both ends. So\n"
                  "    \"SANTA BARBARA D OESTE\" and \"Santa-B\u00e1rbara  d\u00b4Oeste\" both find Santa\n"
-                 "    B\u00e1rbara d'Oeste/SP. Exact match of the keys: nothing is guessed.",
+                 "    B\u00e1rbara d'Oeste/SP. Where the keys differ, the spellings names are written in\n"
+                 "    are folded (y as i, ph as f, j as g before e and i, a doubled letter as one, DOeste\n"
+                 "    and do Oeste as d'Oeste), IBGE's former names are read (Embu), and a state written\n"
+                 "    after the name (\"Name - UF\", \"Name/UF\") must be the row's own. A name two\n"
+                 "    municipalities would share matches neither: nothing is guessed\n"
+                 "    (quiva_extra.municipio_suggest offers the closest names).",
                  Kernel(municipio_code)},
         Function{"municipio_name", "municipio", NONE, OutKind::Text,
                  "The name of the municipality of each IBGE code (a column of integers); null where\n"

@@ -88,6 +88,8 @@ __all__ = [
     "brcode_is_valid",
     "brcode_parse",
     "brcode_build",
+    "municipio_code",
+    "municipio_suggest",
     "Match",
     "find",
     "redact",
@@ -276,6 +278,10 @@ def brcode_build(
     city: str,
     txid: Optional[str] = "***",
 ) -> str: ...
+
+# municipality names as people write them
+def municipio_code(name: str, uf: Union[State, str, None] = None) -> Optional[int]: ...
+def municipio_suggest(name: str, uf: Union[State, str, None] = None, limit: Optional[int] = 3) -> List[str]: ...
 
 # finding identifiers in free text
 _FoundDocument = Literal[

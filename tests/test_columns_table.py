@@ -16,6 +16,7 @@ import pytest
 
 import quiva_columns
 from quiva_columns import WHOLE_TEXT as FINDING
+from quiva_columns._namespace import WHOLE_TEXT_METHODS
 from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -85,15 +86,21 @@ def expected():
     def options(row):
         return [name for name, _ in row.options]
 
+    # The whole-text and protecting functions, under .quiva with their own parameters
+    # after the column.
+    whole_text = {name: list(inspect.signature(getattr(quiva_columns, name)).parameters)[1:]
+                  for name in WHOLE_TEXT_METHODS}
+
     def methods(rows):
-        return {row.name: [*row.parameters, *options(row)] for row in rows}
+        return {**{row.name: [*row.parameters, *options(row)] for row in rows}, **whole_text}
 
     return {
         "wrappers": {row.name: [row.first, *row.parameters, *options(row)] for row in FUNCTIONS},
         "pandas": methods(COLUMN_FUNCTIONS),
         "polars-expr": methods(COLUMN_FUNCTIONS),
         "polars-series": methods(COLUMN_FUNCTIONS),
-        "duckdb": {row.name: [row.first[:-1], *row.parameters] for row in COLUMN_FUNCTIONS},
+        "duckdb": {**{row.name: [row.first[:-1], *row.parameters] for row in COLUMN_FUNCTIONS},
+                   "quiva_find": ["text"], "quiva_redact": ["text", "replace"]},
         "stub": {row.name: [row.first, *row.parameters, *options(row)] for row in FUNCTIONS},
         "pandas-stub": methods(COLUMN_FUNCTIONS),
         "polars-stub": methods(COLUMN_FUNCTIONS),
@@ -152,6 +159,7 @@ _quiva_columns.FUNCTIONS = tuple(_quiva_columns.FUNCTIONS) + tuple(
     for name, document, argument, parameters, result, doc in json.loads(sys.argv[1]))
 import test_columns_table as t
 from quiva_columns import WHOLE_TEXT as FINDING
+from quiva_columns._namespace import WHOLE_TEXT_METHODS
 from quiva_columns._table import BY_NAME, COLUMN_FUNCTIONS, DOCUMENTS, FUNCTIONS
 tool = t._tool("gen_namespace_stubs")
 print(json.dumps([t.surfaces(tool.stubs(FUNCTIONS, COLUMN_FUNCTIONS)), t.expected()]))

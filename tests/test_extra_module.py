@@ -36,7 +36,9 @@ PAYMENTS = {
     "brcode_is_valid": "(payload)", "brcode_parse": "(payload)",
     "brcode_build": "(key, *, amount=None, name, city, txid='***')",
 }
-# Finding them in free text, registered last: the Match class and two functions.
+# Municipality names as people write them, registered after the payment documents.
+MUNICIPIOS = {"municipio_code": "(name, uf=None)", "municipio_suggest": "(name, uf=None, limit=3)"}
+# Finding them in free text: the Match class and two functions.
 FINDING = {"find": "(text, *, documents=None)",
            "redact": "(text, *, documents=None, replace='label', invalid=False)"}
 # Protecting them, registered after: pseudonyms and tokens.
@@ -47,7 +49,7 @@ PROTECTING = {"pseudonymize": "(value, document, *, key, tweak=b'')",
 
 def test_surface_is_the_documents_functions_in_order():
     expected = [f"{d}_{op}" for d in DOCUMENTS + BY_STATE for op in COMMON + HELPERS.get(d, [])]
-    assert qx.__all__ == expected + list(PAYMENTS) + ["Match"] + list(FINDING) + list(PROTECTING)
+    assert qx.__all__ == expected + list(PAYMENTS) + list(MUNICIPIOS) + ["Match"] + list(FINDING) + list(PROTECTING)
     assert callable(qx._ie_shapes)  # the companions' helper, set but not exported
     assert not any(name in vars(qx) for name in quiva.__all__)  # State and the rest stay quiva's
 
@@ -59,7 +61,7 @@ def test_docstrings_and_signatures(name):
     signature = "()" if name.endswith("_generate") else f"({parameter})"
     if parameter in BY_STATE:
         signature = "(uf)" if name.endswith("_generate") else f"({parameter}, uf)"
-    signature = PAYMENTS.get(name, FINDING.get(name, PROTECTING.get(name, signature)))
+    signature = {**PAYMENTS, **MUNICIPIOS, **FINDING, **PROTECTING}.get(name, signature)
     assert function.__text_signature__ == signature
     assert function.__doc__ and not function.__doc__.startswith(name)
     assert function.__module__ == "quiva_extra"

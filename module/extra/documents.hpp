@@ -15,6 +15,8 @@ extern const std::span<const Entry> IE_NAMES;
 extern const std::span<const Entry> CHAVE_NAMES;
 extern const std::span<const Entry> BOLETO_NAMES;
 extern const std::span<const Entry> PIX_NAMES;
+// Municipality names as people write them.
+extern const std::span<const Entry> MUNICIPIO_NAMES;
 // Finding them in free text.
 extern const std::span<const Entry> FIND_NAMES;
 // Protecting them: pseudonyms and tokens.

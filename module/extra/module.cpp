@@ -18,6 +18,7 @@ int execute(PyObject* module) {
       CHAVE_NAMES,
       BOLETO_NAMES,
       PIX_NAMES,
+      MUNICIPIO_NAMES,
       FIND_NAMES,
       PROTECT_NAMES,
   };

@@ -724,11 +724,12 @@ class CsvRows:
         return _joined(pc.binary_join_element_wise(pc.list_element(pieces, 0), middle, pc.list_element(pieces, 2),
                                                    NOTHING))
 
-    def append(self, values: pa.Array) -> memoryview:
-        """Every record with one more field, ``values``, after its last."""
+    def append(self, *columns: pa.Array) -> memoryview:
+        """Every record with more fields, one of each of ``columns``, after its last."""
         pieces = self._pieces(self._found.starts, self._found.ends, parts=2)
         delimiter = pa.scalar(self.delimiter.encode(), pa.large_binary())
-        added = pc.binary_join_element_wise(delimiter, self.quoted(values), NOTHING)
+        fields = [part for values in columns for part in (delimiter, self.quoted(values))]
+        added = pc.binary_join_element_wise(*fields, NOTHING)
         return _joined(pc.binary_join_element_wise(pc.list_element(pieces, 0), added, pc.list_element(pieces, 1),
                                                    NOTHING))
 

@@ -202,16 +202,17 @@ def format_command(document: Any, file: str, column: str, output: str, unformatt
 @click.option("--output", "-o", required=True, metavar="OUT", help="Where to write the copy with the codes (format by extension; '-' for CSV on standard output).")
 @click.option("--code-column", default="ibge_code", show_default=True, metavar="NAME", help="The name of the added column of IBGE codes.")
 @click.option("--unmatched-out", metavar="PATH", help="Write the rows whose name matched no municipality to PATH.")
+@click.option("--suggest", is_flag=True, help="Add a column 'suggestions': for a name that matched nothing, the closest municipalities' names.")
 @_json
 @_csv_input
 @_csv_output
 def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output: str, code_column: str,
-              unmatched_out: Optional[str], as_json: bool, delimiter: Optional[str], quote: Optional[str],
+              unmatched_out: Optional[str], suggest: bool, as_json: bool, delimiter: Optional[str], quote: Optional[str],
               encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
               out_encoding: Optional[str]) -> None:
     """Write a copy of FILE with each municipality name of column NAME given its IBGE
-    code (accents, case, hyphens and apostrophes aside; null when nothing matches), and
-    count the matched, unmatched and null names."""
+    code (accents, case, hyphens and apostrophes aside, common spellings and former names
+    read; null when nothing matches), and count the matched, unmatched and null names."""
     if unmatched_out == "-":
         raise Problem(say("unmatched_out_file"))
     from quiva_cli import run
@@ -219,7 +220,7 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
     title = f"quiva municipio {file} --column {column}"
     unmatched = run.Output(unmatched_out, out_delimiter, out_encoding) if unmatched_out else None
     _exit(run.municipio(file, column, uf, uf_column, run.Output(output, out_delimiter, out_encoding), code_column,
-                        unmatched, as_json, _csv_options(delimiter, quote, encoding, header), title))
+                        unmatched, as_json, _csv_options(delimiter, quote, encoding, header), title, suggest))
 
 
 def _documents_list(context: click.Context, param: click.Parameter, value: Optional[str]) -> Optional[List[str]]:

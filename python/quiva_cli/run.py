@@ -332,8 +332,26 @@ def format_(document: Document, file: str, column: str, output: Output, unformat
         raise
 
 
+# The closest names offered for a name that matched nothing, in the column --suggest adds.
+SUGGESTIONS = 3
+SUGGESTIONS_COLUMN = "suggestions"
+
+
+def _suggestions(names: pa.Array, states: Any, missing: pa.Array) -> pa.Array:
+    """For each row whose name matched nothing, the closest municipalities' names
+    ("Name/UF", nearest first, joined by " | "); null for the others and where none is close."""
+    texts = names.to_pylist()
+    ufs = [states] * len(texts) if not isinstance(states, (pa.Array, pa.ChunkedArray)) else states.to_pylist()
+    out: List[Optional[str]] = []
+    for name, state, wanted in zip(texts, ufs, missing.to_pylist()):
+        near = quiva_extra.municipio_suggest(name, state, SUGGESTIONS) if wanted else []
+        out.append(" | ".join(near) if near else None)
+    return pa.array(out, pa.string())
+
+
 def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output: Output, code_column: str,
-              unmatched_out: Optional[Output], as_json: bool, csv_options: CsvOptions, title: str) -> int:
+              unmatched_out: Optional[Output], as_json: bool, csv_options: CsvOptions, title: str,
+              suggest: bool = False) -> int:
     if (uf is None) == (uf_column is None):
         raise Problem(say("municipio_uf_needed"))
     outputs = [output.path] + ([unmatched_out.path] if unmatched_out else [])
@@ -344,15 +362,20 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
                     (unmatched_out is None or unmatched_spliced), csv_options=csv_options)
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
-    if code_column in source.schema.names or (source.header_bytes is not None and code_column in source.names):
-        raise Problem(say("code_column_taken", path=file, column=code_column))
+    added = [code_column] + ([SUGGESTIONS_COLUMN] if suggest else [])
+    for name in added:
+        if name in source.schema.names or (source.header_bytes is not None and name in source.names):
+            raise Problem(say("code_column_taken", path=file, column=name))
     schema = source.schema.append(pa.field(code_column, pa.int32()))
+    if suggest:
+        schema = schema.append(pa.field(SUGGESTIONS_COLUMN, pa.string()))
     header = None
     if spliced and source.header_bytes is not None and source.dialect is not None:
-        named = _quoted_fields(pa.array([code_column]), source.dialect.delimiter, source.dialect.quote,
-                               source.dialect.quote_all)[0].as_py()
+        named = _quoted_fields(pa.array(added), source.dialect.delimiter, source.dialect.quote,
+                               source.dialect.quote_all).to_pylist()
         end = source.header_body_end
-        header = source.header_bytes[:end] + source.dialect.delimiter.encode() + named + source.header_bytes[end:]
+        delimiter = source.dialect.delimiter.encode()
+        header = source.header_bytes[:end] + b"".join(delimiter + name for name in named) + source.header_bytes[end:]
     sink = output.sink(schema, source, header)
     unmatched_sink = None
     report = Report(title, file, output.path)
@@ -375,10 +398,14 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
             nulls = len(codes) - (pc.sum(given).as_py() or 0)
             report.add(rows=len(codes), matched=matched, unmatched=len(codes) - matched - nulls, null=nulls)
             codes = codes.cast(pa.int32())
+            extra = [_suggestions(names, states, missing)] if suggest else []
             if spliced and source.rows is not None:
-                sink.write_csv(source.rows.lead(), source.rows.append(codes.cast(pa.string())))
+                sink.write_csv(source.rows.lead(), source.rows.append(codes.cast(pa.string()), *extra))
             else:
-                sink.write(batch.append_column(schema.field(code_column), codes))
+                written = batch.append_column(schema.field(code_column), codes)
+                for values in extra:
+                    written = written.append_column(schema.field(SUGGESTIONS_COLUMN), values)
+                sink.write(written)
             if unmatched_sink is not None and pc.any(missing).as_py():
                 if unmatched_spliced and source.rows is not None:
                     unmatched_sink.write_csv(source.rows.select(missing))

@@ -63,7 +63,12 @@ class QuivaExprNamespace:
             every run of whitespace, hyphens and dashes, periods and apostrophe-like marks
             (' ’ ‘ ´ `) made one space, trimmed at both ends. So
             "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
-            Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
+            Bárbara d'Oeste/SP. Where the keys differ, the spellings names are written in
+            are folded (y as i, ph as f, j as g before e and i, a doubled letter as one, DOeste
+            and do Oeste as d'Oeste), IBGE's former names are read (Embu), and a state written
+            after the name ("Name - UF", "Name/UF") must be the row's own. A name two
+            municipalities would share matches neither: nothing is guessed
+            (quiva_extra.municipio_suggest offers the closest names)."""
     def municipio_name(self, *, threads: int = ...) -> polars.Expr:
         """The name of the municipality of each IBGE code (a column of integers); null where
             there is no such municipality."""
@@ -278,7 +283,12 @@ class QuivaSeriesNamespace:
             every run of whitespace, hyphens and dashes, periods and apostrophe-like marks
             (' ’ ‘ ´ `) made one space, trimmed at both ends. So
             "SANTA BARBARA D OESTE" and "Santa-Bárbara  d´Oeste" both find Santa
-            Bárbara d'Oeste/SP. Exact match of the keys: nothing is guessed."""
+            Bárbara d'Oeste/SP. Where the keys differ, the spellings names are written in
+            are folded (y as i, ph as f, j as g before e and i, a doubled letter as one, DOeste
+            and do Oeste as d'Oeste), IBGE's former names are read (Embu), and a state written
+            after the name ("Name - UF", "Name/UF") must be the row's own. A name two
+            municipalities would share matches neither: nothing is guessed
+            (quiva_extra.municipio_suggest offers the closest names)."""
     def municipio_name(self, *, threads: int = ...) -> polars.Series:
         """The name of the municipality of each IBGE code (a column of integers); null where
             there is no such municipality."""

@@ -324,6 +324,24 @@ def test_municipio_one_state_for_every_row(tmp_path):
     ]
 
 
+@pytest.mark.parametrize("suffix", [".csv", ".parquet"])
+def test_municipio_reads_messy_names_and_suggests_for_the_rest(tmp_path, suffix):
+    source = tmp_path / "in.csv"
+    source.write_text("cidade;uf\nEmbu;SP\nMoji das Cruzes;SP\nSao Paolo;SP\nZzzz;SP\nParati - RJ;RJ\n")
+    out = tmp_path / f"out{suffix}"
+    done = quiva_run("municipio", source, "-c", "cidade", "--uf-column", "uf", "-o", out, "--suggest", "--json")
+    assert only(counts(done), "matched", "unmatched") == {"matched": 3, "unmatched": 2}
+    if suffix == ".csv":
+        # The input's bytes, two fields added to each row, in its own dialect.
+        assert out.read_text().splitlines() == [
+            "cidade;uf;ibge_code;suggestions", "Embu;SP;3515004;", "Moji das Cruzes;SP;3530607;",
+            "Sao Paolo;SP;;São Paulo/SP | São Carlos/SP | São Pedro/SP", "Zzzz;SP;;", "Parati - RJ;RJ;3303807;"]
+    else:
+        table = pq.read_table(out)
+        assert table.column("suggestions").to_pylist() == [None, None, "São Paulo/SP | São Carlos/SP | São Pedro/SP", None, None]
+        assert table.schema.field("ibge_code").type == pa.int32()
+
+
 MUNICIPIO_MISTAKES = [
     (["-c", "city", "-o", "{out}"], "give either --uf UF or --uf-column NAME"),
     (["-c", "city", "--uf", "SP", "--uf-column", "uf", "-o", "{out}"], "give either --uf UF or --uf-column NAME"),

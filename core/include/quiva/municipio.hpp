@@ -28,6 +28,17 @@ struct Municipio {
   // The same, building the key in `scratch`: a caller matching many names reuses one
   // buffer.
   [[nodiscard]] static const Municipio* from_name(std::string_view name, State state, std::string& scratch);
+  // A name as people write it: the name key first, then its spelling key (see
+  // municipio_spelling_key), then the former and alternative names of the alias table.
+  // The state may be written after the name ("Name - UF", "Name/UF", "Name (UF)",
+  // "Name, UF"); without a state, given or written, the name must be one municipality's
+  // in all Brazil. nullptr when nothing matches, or when two would.
+  [[nodiscard]] static const Municipio* match(std::string_view text, std::optional<State> state);
+  // The municipalities whose spelling keys are closest to `text`'s (edit distance, at most
+  // one edit and one more in four characters), nearest first, at most `limit`; within
+  // `state` when one is given or written.
+  [[nodiscard]] static std::vector<const Municipio*> suggest(std::string_view text, std::optional<State> state,
+                                                             std::size_t limit);
   [[nodiscard]] static std::uint32_t count() noexcept;
 
   [[nodiscard]] bool is_capital() const noexcept;
@@ -53,5 +64,18 @@ std::ostream& operator<<(std::ostream& out, const Municipio& municipio);  // Nam
 // its contents, so a caller matching many names reuses one buffer.
 void municipio_name_key(std::string_view text, std::string& out);
 [[nodiscard]] std::string municipio_name_key(std::string_view text);
+
+// The name key with the spellings Portuguese names are written in folded together: y as
+// i, ph as f, j before e or i as g (Moji, Mogi; Itapagé, Itapajé), a doubled letter as one,
+// and d'Oeste, DOeste and do Oeste as one word.
+[[nodiscard]] std::string municipio_spelling_key(std::string_view name_key);
+
+// A former or alternative name of a municipality, with where it is published.
+struct MunicipioAlias {
+  std::uint32_t ibge_code;
+  std::string_view name;
+  std::string_view source;
+};
+[[nodiscard]] std::span<const MunicipioAlias> municipio_aliases() noexcept;
 
 }  // namespace quiva
