@@ -420,10 +420,13 @@ def test_json_schema_in_a_model_keeps_the_fields_own_words():
 
 # options, the exception, its text
 BAD_MARKERS = [
-    (("cpf",), {"uf": SP}, TypeError, "uf applies to Document('rg') and Document('ie') only, not Document('cpf')"),
-    (("rg",), {}, TypeError, "Document('rg') needs uf, a quiva.State, not NoneType"),
-    (("rg",), {"uf": "SP"}, TypeError, "Document('rg') needs uf, a quiva.State, not str"),
-    (("rg",), {"uf": 25}, TypeError, "Document('rg') needs uf, a quiva.State, not int"),
+    (("cpf",), {"uf": SP}, TypeError, "uf and uf_field apply to Document('rg') and Document('ie') only, not Document('cpf')"),
+    (("cpf",), {"uf_field": "uf"}, TypeError, "uf and uf_field apply to Document('rg') and Document('ie') only, not Document('cpf')"),
+    (("rg",), {}, TypeError, "Document('rg') needs uf, a quiva.State or its abbreviation, or uf_field, not None"),
+    (("rg",), {"uf": "ZZ"}, TypeError, "Document('rg') needs uf, a quiva.State or its abbreviation, or uf_field, not 'ZZ'"),
+    (("rg",), {"uf": 25}, TypeError, "Document('rg') needs uf, a quiva.State or its abbreviation, or uf_field, not 25"),
+    (("rg",), {"uf": SP, "uf_field": "uf"}, TypeError, "Document('rg') takes uf or uf_field, not both"),
+    (("ie",), {"uf_field": ""}, TypeError, "uf_field must name a field, not ''"),
     (("CPF",), {}, ValueError, "kind must be one of 'cpf', 'cnpj', 'cep', 'pis', 'cnh', 'titulo', 'renavam', 'cns', 'certidao', 'placa', 'telefone', 'processo', 'chave', 'boleto', 'rg', 'ie', not 'CPF'"),
     (("suframa",), {}, ValueError, "kind must be one of 'cpf', 'cnpj', 'cep', 'pis', 'cnh', 'titulo', 'renavam', 'cns', 'certidao', 'placa', 'telefone', 'processo', 'chave', 'boleto', 'rg', 'ie', not 'suframa'"),
     (("cpf",), {"output": "mask"}, ValueError, "output must be 'bare', 'formatted' or 'masked', not 'mask'"),
@@ -432,7 +435,8 @@ BAD_MARKERS = [
 
 
 @pytest.mark.parametrize("args, kwargs, exception, text", BAD_MARKERS,
-                         ids=["uf-on-cpf", "rg-without-uf", "uf-str", "uf-int", "kind-case", "kind-unknown",
+                         ids=["uf-on-cpf", "uf-field-on-cpf", "rg-without-uf", "uf-unknown", "uf-int", "uf-and-field",
+                              "uf-field-empty", "kind-case", "kind-unknown",
                               "output-unknown", "strict-str"])
 def test_marker_arguments(args, kwargs, exception, text):
     with pytest.raises(exception) as info:
@@ -555,7 +559,37 @@ def test_extra_types_and_refusals():
         Document("ie")
     with pytest.raises(TypeError, match=r"Document\('ie'\) needs uf"):
         Document("ie", uf="XX")
-    with pytest.raises(TypeError, match="uf applies to"):
+    with pytest.raises(TypeError, match="uf and uf_field apply to"):
         Document("pis", uf=SP)
     with pytest.raises(ValueError, match="kind must be one of"):
         Document("cpff")
+
+
+# The issuing state from another field of the model, as Django's uf_field does.
+class Person(BaseModel):
+    uf: str
+    rg: Annotated[str, Document("rg", uf_field="uf", output="formatted")]
+    ie: Optional[Annotated[str, Document("ie", uf_field="uf")]] = None
+
+
+@pytest.mark.parametrize("data, held", [
+    ({"uf": "SP", "rg": "24.681.357-x"}, "24.681.357-X"),
+    ({"uf": "mg", "rg": "MG-12.345"}, "12345"),
+    ({"uf": "SP", "rg": "24.681.357-0"}, "RG check digit is invalid"),
+    ({"uf": "ZZ", "rg": "24.681.357-x"}, "RG needs the UF that issued it"),
+], ids=["sp", "mg", "invalid-in-sp", "no-state"])
+def test_the_state_comes_from_a_field_of_the_model(data, held):
+    try:
+        assert Person(**data).rg == held
+    except ValidationError as error:
+        assert [(e["loc"], e["type"], e["msg"]) for e in error.errors()] == [(("rg",), "rg_invalid", held)]
+
+
+def test_a_state_field_picks_each_rows_rule_and_the_schema_gives_no_one_states_pattern():
+    assert Person(uf="SP", rg="24681357x", ie="110.042.490.114").ie == "110042490114"
+    with pytest.raises(ValidationError, match="IE"):
+        Person(uf="RJ", rg="12345", ie="110.042.490.114")
+    schema = Person.model_json_schema()["properties"]["rg"]
+    assert schema["format"] == "rg" and "pattern" not in schema
+    assert Document("rg", uf="sp") == Document("rg", uf=SP)
+    assert repr(Document("ie", uf_field="uf")) == "Document('ie', strict=False, output='bare', uf_field='uf')"

@@ -23,7 +23,7 @@ never imports it.
 import functools
 import re
 from typing import (Annotated, Any, Callable, Dict, Iterable, List, Literal, NamedTuple, Optional, Pattern, Tuple,
-                    cast)
+                    Union, cast)
 
 from pydantic import GetCoreSchemaHandler, GetJsonSchemaHandler
 from pydantic.json_schema import JsonSchemaValue
@@ -351,8 +351,10 @@ class Document:
 
     kind    "cpf", "cnpj", "cep" or "rg", or one of quiva_extra's documents: "pis",
             "cnh", "titulo", "renavam", "cns", "certidao", "placa", "telefone",
-            "processo", "chave", "boleto" or "ie". "rg" and "ie" need `uf`, the issuing
-            quiva.State ("ie" takes its abbreviation too).
+            "processo", "chave", "boleto" or "ie". "rg" and "ie" need the issuing state:
+            `uf`, a quiva.State or its abbreviation ("SP"), or `uf_field`, the name of a
+            field of the same model that holds each row's state (a quiva.State or an
+            abbreviation), declared before this one: Pydantic validates fields in order.
     strict  False (the default): what `cpf_is_valid` and its kin accept; symbols and
             spaces are dropped (a CNPJ is upper-cased) before the rules are applied.
             True: only what the strict parser (`Cpf.parse` ...) accepts, that is the
@@ -369,28 +371,40 @@ class Document:
     field belongs in responses and logs, never where documents are received.
     """
 
-    __slots__ = ("kind", "strict", "output", "uf", "lang", "_rules", "_accepts", "_validate")
+    __slots__ = ("kind", "strict", "output", "uf", "uf_field", "lang", "_rules", "_accepts", "_validate", "_by_state")
 
     kind: Kind
     strict: bool
     output: Output
     uf: Optional[quiva.State]
+    uf_field: Optional[str]
     lang: Optional[Lang]
 
     def __init__(self, kind: Kind, *, strict: bool = False, output: Output = "bare",
-                 uf: Optional[quiva.State] = None, lang: Optional[str] = None) -> None:
+                 uf: Union[quiva.State, str, None] = None, uf_field: Optional[str] = None,
+                 lang: Optional[str] = None) -> None:
         given = cast(object, uf)
-        if kind == "ie" and isinstance(given, str):
-            # The inscrição estadual takes its state by abbreviation too, as quiva_extra does.
+        if isinstance(given, str):
+            # A state by its abbreviation too, as everywhere else in quiva.
             uf = quiva.state_from_abbreviation(given)
         if kind in _BY_STATE:
-            if not isinstance(uf, quiva.State):
-                raise TypeError(f"Document({kind!r}) needs uf, a quiva.State, not {given!r}" if kind == "ie"
-                                else f"Document({kind!r}) needs uf, a quiva.State, not {type(uf).__name__}")
-            rules = _BY_STATE[kind](uf)
+            if uf_field is not None:
+                if given is not None:
+                    raise TypeError(f"Document({kind!r}) takes uf or uf_field, not both")
+                if not isinstance(uf_field, str) or not uf_field:  # pyright: ignore[reportUnnecessaryIsInstance]
+                    raise TypeError(f"uf_field must name a field, not {uf_field!r}")
+                # The rules of one state stand in where a marker needs some (the JSON schema,
+                # which then gives no pattern); each row is checked under its own state's.
+                rules = _BY_STATE[kind](quiva.State.SP)
+            elif not isinstance(uf, quiva.State):
+                raise TypeError(f"Document({kind!r}) needs uf, a quiva.State or its abbreviation, or uf_field, "
+                                f"not {given!r}")
+            else:
+                rules = _BY_STATE[kind](uf)
         elif kind in _RULES:
-            if uf is not None:
-                raise TypeError(f"uf applies to Document('rg') and Document('ie') only, not Document({kind!r})")
+            if given is not None or uf_field is not None:
+                raise TypeError(f"uf and uf_field apply to Document('rg') and Document('ie') only, "
+                                f"not Document({kind!r})")
             rules = _RULES[kind]
         else:
             raise ValueError(f"kind must be one of {', '.join(repr(k) for k in (*_RULES, *_BY_STATE))}, not {kind!r}")
@@ -403,27 +417,31 @@ class Document:
         self.kind = kind
         self.strict = strict
         self.output = output
-        self.uf = uf
+        self.uf = cast(Optional[quiva.State], uf)
+        self.uf_field = uf_field
         self.lang = None if lang is None else lang_of(lang)
         self._rules = rules
         self._accepts = rules.strict_pattern if strict else rules.lenient_pattern
         self._validate = _validator(rules, strict, output, self.lang)
+        # With uf_field: each state's validator, made when a row of that state comes.
+        self._by_state: Dict[int, Callable[[str], str]] = {}
 
     def __repr__(self) -> str:
         uf = "" if self.uf is None else f", uf=State.{quiva.state_abbreviation(self.uf)}"
+        uf += "" if self.uf_field is None else f", uf_field={self.uf_field!r}"
         lang = "" if self.lang is None else f", lang={self.lang!r}"
         return f"Document({self.kind!r}, strict={self.strict!r}, output={self.output!r}{uf}{lang})"
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Document):
             return NotImplemented
-        return (self.kind, self.strict, self.output, self.lang) == (
-            other.kind, other.strict, other.output, other.lang) and self.uf is other.uf
+        return (self.kind, self.strict, self.output, self.lang, self.uf_field) == (
+            other.kind, other.strict, other.output, other.lang, other.uf_field) and self.uf is other.uf
 
     def __hash__(self) -> int:
         # quiva.State objects are unhashable; one shared object stands for each state,
         # so its identity is its value.
-        return hash((self.kind, self.strict, self.output, self.lang, id(self.uf)))
+        return hash((self.kind, self.strict, self.output, self.lang, self.uf_field, id(self.uf)))
 
     def __get_pydantic_core_schema__(self, source_type: Any,
                                      handler: GetCoreSchemaHandler) -> core_schema.CoreSchema:
@@ -431,12 +449,34 @@ class Document:
             raise TypeError(f"{self!r} marks str fields only, not {source_type!r}")
         # Pydantic's own str schema first: a value that is not a string gets its usual
         # string_type error, in strict and lax mode alike.
+        if self.uf_field is not None:
+            return core_schema.with_info_after_validator_function(self._validate_in_state, handler(source_type))
         return core_schema.no_info_after_validator_function(self._validate, handler(source_type))
+
+    def _validate_in_state(self, raw: str, info: core_schema.ValidationInfo) -> str:
+        """The value under the rule of the state its model's uf_field holds."""
+        assert self.uf_field is not None
+        # The fields validated before this one (a TypeAdapter of the field alone has none).
+        data: Optional[Dict[str, object]] = cast(Optional[Dict[str, object]], info.data)
+        given: object = data.get(self.uf_field) if data is not None else None
+        state: object = quiva.state_from_abbreviation(given) if isinstance(given, str) else given
+        if not isinstance(state, quiva.State):
+            raise PydanticCustomError(_literal(f"{self.kind}_invalid"),
+                                      _literal(text(f"{self.kind}.uf", self.lang or _default_lang[0])))
+        validate = self._by_state.get(int(state))
+        if validate is None:
+            validate = self._by_state[int(state)] = _validator(_BY_STATE[self.kind](state), self.strict, self.output,
+                                                               self.lang)
+        return validate(raw)
 
     def __get_pydantic_json_schema__(self, schema: core_schema.CoreSchema,
                                      handler: GetJsonSchemaHandler) -> JsonSchemaValue:
         json_schema = handler(schema)
         json_schema = handler.resolve_ref_schema(json_schema)
+        if self.uf_field is not None:
+            # Each row's state picks its rule: no one pattern or example holds for all.
+            json_schema.update(format=self.kind)
+            return json_schema
         rules = self._rules
         if handler.mode == "validation":
             pattern = self._accepts

@@ -50,7 +50,7 @@ def wrong_on_purpose() -> None:
     digits: int = customer.cpf  # type: ignore[assignment]
     Document("suframa")  # type: ignore[arg-type]
     Document("cpf", output="hidden")  # type: ignore[arg-type]
-    Document("rg", uf="SP")  # type: ignore[arg-type]
+    Document("rg", uf=25)  # type: ignore[arg-type]
     Document("cpf", True)  # type: ignore[call-arg]
     PixKeyConstraints(kinds=["pix"])  # type: ignore[list-item]
     print(digits)
