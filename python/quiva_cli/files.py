@@ -724,14 +724,15 @@ class CsvRows:
         return _joined(pc.binary_join_element_wise(pc.list_element(pieces, 0), middle, pc.list_element(pieces, 2),
                                                    NOTHING))
 
-    def append(self, *columns: pa.Array) -> memoryview:
-        """Every record with more fields, one of each of ``columns``, after its last."""
+    def append(self, *columns: pa.Array, where: Optional[pa.Array] = None) -> memoryview:
+        """Every record (or those where ``where`` is true) with more fields, one of each of
+        ``columns``, after its last."""
         pieces = self._pieces(self._found.starts, self._found.ends, parts=2)
         delimiter = pa.scalar(self.delimiter.encode(), pa.large_binary())
         fields = [part for values in columns for part in (delimiter, self.quoted(values))]
         added = pc.binary_join_element_wise(*fields, NOTHING)
-        return _joined(pc.binary_join_element_wise(pc.list_element(pieces, 0), added, pc.list_element(pieces, 1),
-                                                   NOTHING))
+        records = pc.binary_join_element_wise(pc.list_element(pieces, 0), added, pc.list_element(pieces, 1), NOTHING)
+        return _joined(records if where is None else pc.filter(records, where))
 
     def quoted(self, values: pa.Array) -> pa.Array:
         """New values as fields of this dialect: quoted when the file quotes every value,

@@ -142,25 +142,33 @@ def _exit(code: int) -> None:
 @_uf
 @_uf_column
 @click.option("--invalid-out", metavar="PATH", help="Write the invalid rows (whole rows) to PATH, in FILE's format.")
+@click.option("--reason-column", metavar="NAME", help="With --invalid-out: add a column NAME with why each row is invalid.")
+@click.option("--valid-out", metavar="PATH", help="Write the valid rows (whole rows) to PATH, in FILE's format.")
 @click.option("--fail-on-invalid", is_flag=True, help="Exit with status 1 when any row is invalid.")
 @_threads
 @_json
 @_csv_input
 @_csv_output
 def check(document: Any, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
-          invalid_out: Optional[str], fail_on_invalid: bool, as_json: bool, delimiter: Optional[str],
-          quote: Optional[str], encoding: Optional[str], header: Optional[bool], out_delimiter: Optional[str],
-          out_encoding: Optional[str], threads: int) -> None:
+          invalid_out: Optional[str], reason_column: Optional[str], valid_out: Optional[str], fail_on_invalid: bool,
+          as_json: bool, delimiter: Optional[str], quote: Optional[str], encoding: Optional[str],
+          header: Optional[bool], out_delimiter: Optional[str], out_encoding: Optional[str], threads: int) -> None:
     """Count the valid, invalid and null documents of DOCUMENT in the column NAME of FILE
     (.csv, .parquet, .jsonl; '-' reads CSV from standard input)."""
     if invalid_out == "-":
         raise Problem(say("invalid_out_file"))
+    if valid_out == "-":
+        raise Problem(say("valid_out_file"))
+    if reason_column is not None and invalid_out is None:
+        raise Problem(say("reason_needs_invalid_out"))
     from quiva_cli import run
 
     out = run.Output(invalid_out, out_delimiter, out_encoding) if invalid_out else None
+    valid = run.Output(valid_out, out_delimiter, out_encoding) if valid_out else None
     title = f"quiva check {document.name} {file} --column {column}" + (" --strict" if strict else "")
     _exit(run.check(document, file, column, strict, uf, uf_column, out, fail_on_invalid, as_json,
-                    _csv_options(delimiter, quote, encoding, header), title, threads=threads))
+                    _csv_options(delimiter, quote, encoding, header), title, threads=threads, valid_out=valid,
+                    reason_column=reason_column))
 
 
 @cli.command(name="format")

@@ -26,7 +26,7 @@ from quiva_columns._containers import digits_length
 from quiva_columns._table import BY_NAME, ColumnFunction
 from quiva_cli.report import Report
 from quiva_cli.texts import language, listed, say
-from quiva_messages import key_of, translate
+from quiva_messages import key_of, text, translate
 
 GENERATE_BATCH = 1 << 20
 
@@ -216,19 +216,73 @@ def _looks_like(document: Document, uf: Any) -> Callable[[List[str]], bool]:
     return looks
 
 
+def _header_with(source: Source, names: List[str]) -> Optional[bytes]:
+    """The input's header line with more column names after its last, in its dialect; None
+    for an input without a header."""
+    if source.header_bytes is None or source.dialect is None:
+        return None
+    named = _quoted_fields(pa.array(names), source.dialect.delimiter, source.dialect.quote,
+                           source.dialect.quote_all).to_pylist()
+    end = source.header_body_end
+    delimiter = source.dialect.delimiter.encode()
+    return source.header_bytes[:end] + b"".join(delimiter + name for name in named) + source.header_bytes[end:]
+
+
+def _reasons(document: Document, strict: bool, uf: Any) -> Callable[[pa.Array, Any, pa.Array], pa.Array]:
+    """Why each refused value is refused: the strict rule's message for what the rule read
+    (the value itself under --strict; its characters the lenient reading keeps otherwise),
+    in the user's language; null for the rows not refused."""
+    name = document.name
+    module: Any = quiva if hasattr(quiva, f"{name}_is_valid_strict") else quiva_extra
+    is_valid_strict = getattr(module, f"{name}_is_valid_strict")
+    remove_symbols = getattr(module, f"{name}_remove_symbols")
+    characters = f"{name}.characters"  # every document the command line checks has one
+
+    def why(value: str, state: Any) -> str:
+        if isinstance(state, str):
+            state = quiva.state_from_abbreviation(state)
+        args = (state,) if document.takes_uf else ()
+        try:
+            is_valid_strict(value if strict else remove_symbols(value, *args), *args)
+        except ValueError as error:
+            return translate(str(error), language())
+        # The rule takes what the lenient reading kept: a character it does not drop.
+        return text(characters, language())
+
+    def reasons(values: pa.Array, states: Any, refused: pa.Array) -> pa.Array:
+        rows = values.to_pylist()
+        ufs = states.to_pylist() if isinstance(states, (pa.Array, pa.ChunkedArray)) else [states] * len(rows)
+        return pa.array([why(value, state) if wanted else None
+                         for value, state, wanted in zip(rows, ufs, refused.to_pylist())], pa.string())
+
+    return reasons
+
+
 def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
           invalid_out: Optional[Output], fail_on_invalid: bool, as_json: bool, csv_options: CsvOptions,
-          title: str, threads: int = 0) -> int:
+          title: str, threads: int = 0, valid_out: Optional[Output] = None,
+          reason_column: Optional[str] = None) -> int:
     extra = _uf_columns(document, uf, uf_column)
-    refuse_overwriting([file], [invalid_out.path] if invalid_out else [])
-    spliced = invalid_out is not None and invalid_out.keeps_bytes_of(file)
-    source = Source(file, [column, *extra], only_wanted=invalid_out is None or spliced, csv_options=csv_options,
+    outputs = [out for out in (invalid_out, valid_out) if out is not None]
+    refuse_overwriting([file], [out.path for out in outputs])
+    spliced = bool(outputs) and all(out.keeps_bytes_of(file) for out in outputs)
+    source = Source(file, [column, *extra], only_wanted=not outputs or spliced, csv_options=csv_options,
                     is_data=_looks_like(document, uf), integers=[column])
+    if reason_column is not None and (reason_column in source.schema.names or
+                                      (source.header_bytes is not None and reason_column in source.names)):
+        raise Problem(say("column_taken", path=file, column=reason_column))
     column = source.column(column)
     uf_column = source.column(uf_column) if uf_column is not None else None
     call = _caller(document, "is_valid_strict" if strict else "is_valid", uf, uf_column, threads)
-    sink = invalid_out.sink(source.schema, source, source.header_bytes if spliced else None) if invalid_out else None
-    report = Report(title, file, invalid_out.path if invalid_out else None)
+    reasons = _reasons(document, strict, uf) if reason_column is not None else None
+    invalid_schema = source.schema
+    if reason_column is not None:
+        invalid_schema = invalid_schema.append(pa.field(reason_column, pa.string()))
+    invalid_header = (_header_with(source, [reason_column]) if reason_column is not None else source.header_bytes) \
+        if spliced else None
+    sink = invalid_out.sink(invalid_schema, source, invalid_header) if invalid_out else None
+    valid_sink = None
+    report = Report(title, file, invalid_out.path if invalid_out else valid_out.path if valid_out else None)
     report.header = source.dialect.header if source.dialect is not None else None
     apart, apart_rows = COUNTED_APART.get(document.name, (None, None))
     # The counts in the order they are shown: what is counted apart after the invalid rows.
@@ -237,6 +291,8 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
         report.fail_on = "invalid"
     started = time.perf_counter()
     try:
+        if valid_out is not None:
+            valid_sink = valid_out.sink(source.schema, source, source.header_bytes if spliced else None)
         for batch in _batches(source, say("checking", document=document.name)):
             values = no_value(_integers_as_text(batch.column(column), document.name))
             result = call(values, batch)
@@ -250,16 +306,29 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
                 report.add(**{apart: counted_apart})
             report.add(rows=len(result), valid=valid,
                        invalid=len(result) - valid - result.null_count - counted_apart, null=result.null_count)
+            refused = pc.fill_null(refused, False)
             if sink is not None and valid + result.null_count + counted_apart < len(result):
+                why = None
+                if reasons is not None:
+                    states = uf if uf is not None else no_value(batch.column(uf_column)) if uf_column else None
+                    why = reasons(values, states, refused)
                 if spliced and source.rows is not None:
-                    sink.write_csv(source.rows.select(refused))
+                    sink.write_csv(source.rows.append(why, where=refused) if why is not None
+                                   else source.rows.select(refused))
                 else:
-                    sink.write(batch.filter(refused))
+                    written = batch if why is None else batch.append_column(invalid_schema.field(reason_column), why)
+                    sink.write(written.filter(refused))
+            if valid_sink is not None and valid:
+                kept = pc.fill_null(result, False)
+                if spliced and source.rows is not None:
+                    valid_sink.write_csv(source.rows.select(kept))
+                else:
+                    valid_sink.write(batch.filter(kept))
         if apart in SHOWN_WHEN_FOUND and not report.counts.get(apart):
             del report.counts[apart]
-        return _finish(report, as_json, started, [sink])
+        return _finish(report, as_json, started, [sink, valid_sink])
     except BaseException:
-        _abort([sink])
+        _abort([sink, valid_sink])
         raise
 
 
@@ -365,18 +434,11 @@ def municipio(file: str, column: str, uf: Any, uf_column: Optional[str], output:
     added = [code_column] + ([SUGGESTIONS_COLUMN] if suggest else [])
     for name in added:
         if name in source.schema.names or (source.header_bytes is not None and name in source.names):
-            raise Problem(say("code_column_taken", path=file, column=name))
+            raise Problem(say("code_column_taken" if name == code_column else "column_taken", path=file, column=name))
     schema = source.schema.append(pa.field(code_column, pa.int32()))
     if suggest:
         schema = schema.append(pa.field(SUGGESTIONS_COLUMN, pa.string()))
-    header = None
-    if spliced and source.header_bytes is not None and source.dialect is not None:
-        named = _quoted_fields(pa.array(added), source.dialect.delimiter, source.dialect.quote,
-                               source.dialect.quote_all).to_pylist()
-        end = source.header_body_end
-        delimiter = source.dialect.delimiter.encode()
-        header = source.header_bytes[:end] + b"".join(delimiter + name for name in named) + source.header_bytes[end:]
-    sink = output.sink(schema, source, header)
+    sink = output.sink(schema, source, _header_with(source, added) if spliced else None)
     unmatched_sink = None
     report = Report(title, file, output.path)
     report.header = source.dialect.header if source.dialect is not None else None

@@ -93,6 +93,11 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
                           "'{value}' não é um único caractere (p. ex. ',' ';' tab '|')"),
     "invalid_out_file": ("--invalid-out needs a file: standard output carries the summary",
                          "--invalid-out precisa de um arquivo: a saída padrão leva o resumo"),
+    "valid_out_file": ("--valid-out needs a file: standard output carries the summary",
+                       "--valid-out precisa de um arquivo: a saída padrão leva o resumo"),
+    "reason_needs_invalid_out": ("--reason-column needs --invalid-out: the reasons are written beside the invalid rows",
+                                 "--reason-column precisa de --invalid-out: os motivos são escritos ao lado das "
+                                 "linhas inválidas"),
     "unmatched_out_file": ("--unmatched-out needs a file", "--unmatched-out precisa de um arquivo"),
     "option_only": ("{option} applies to {documents} only, not {document}",
                     "{option} vale apenas para {documents}, não para {document}"),
@@ -152,6 +157,8 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
                     "'{path}' está vazio (ou começa com uma linha em branco): não há linhas JSON para ler"),
     "jsonl_not_object": ("'{path}': each JSON line must be an object, not {type}",
                          "'{path}': cada linha JSON deve ser um objeto, não {type}"),
+    "column_taken": ("'{path}' already has a column '{column}': give the added column another name",
+                     "'{path}' já tem uma coluna '{column}': dê outro nome à coluna acrescentada"),
     "code_column_taken": ("'{path}' already has a column '{column}': name the codes' column with --code-column",
                           "'{path}' já tem uma coluna '{column}': dê outro nome à coluna dos códigos com --code-column"),
     "invalid_row": ("row {row} of '{path}': '{value}' is not a valid {document}, and --invalid error stops at the "

@@ -546,3 +546,44 @@ def test_a_masked_cpf_is_counted_apart_never_invalid(tmp_path):
     assert only(counts(done), "rows", "valid", "invalid", "masked", "null") == {
         "rows": 5, "valid": 1, "invalid": 1, "masked": 2, "null": 1}
     assert rejected.read_bytes() == SOCIOS.splitlines(keepends=True)[4].encode("latin-1")  # ***45678**: 5 digits
+
+
+# --- check: the valid rows and the reasons of the invalid ones ------------------------------
+
+@pytest.mark.parametrize("suffix", [".csv", ".parquet"])
+def test_check_writes_valid_rows_and_why_each_invalid_row_is_invalid(tmp_path, suffix):
+    source = tmp_path / "people.csv"
+    source.write_text('nome;cpf\nAna;529.982.247-25\n"Bia; filha";529.982.247-26\nCai;123\nDio;\nEva;111.444.777-35\n')
+    invalid, valid = tmp_path / f"bad{suffix}", tmp_path / f"good{suffix}"
+    done = quiva_run("check", "cpf", source, "-c", "cpf", "--invalid-out", invalid, "--reason-column", "motivo",
+                     "--valid-out", valid, "--json")
+    assert only(counts(done), "rows", "valid", "invalid", "null") == {"rows": 5, "valid": 2, "invalid": 2, "null": 1}
+    if suffix == ".csv":
+        # The input's own bytes for every row, the reason added in its dialect.
+        assert invalid.read_text().splitlines() == [
+            "nome;cpf;motivo", '"Bia; filha";529.982.247-26;CPF check digits are invalid',
+            "Cai;123;CPF must contain exactly 11 digits"]
+        assert valid.read_text().splitlines() == ["nome;cpf", "Ana;529.982.247-25", "Eva;111.444.777-35"]
+    else:
+        assert pq.read_table(invalid).to_pylist() == [
+            {"nome": "Bia; filha", "cpf": "529.982.247-26", "motivo": "CPF check digits are invalid"},
+            {"nome": "Cai", "cpf": "123", "motivo": "CPF must contain exactly 11 digits"}]
+        assert pq.read_table(valid).column("nome").to_pylist() == ["Ana", "Eva"]
+
+
+def test_check_reasons_follow_the_rule_and_the_language(tmp_path, monkeypatch):
+    for name in ("LC_ALL", "LC_MESSAGES"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("LANG", "pt_BR.UTF-8")
+    source = tmp_path / "rg.csv"
+    source.write_text("rg,uf\n24.681.357-0,SP\n12.345,MG\n1,MG\n")
+    invalid = tmp_path / "bad.csv"
+    done = quiva_run("check", "rg", source, "-c", "rg", "--uf-column", "uf", "--invalid-out", invalid,
+                     "--reason-column", "why")
+    assert done.exit_code == 0, done.output
+    assert invalid.read_text().splitlines() == [
+        "rg,uf,why", "24.681.357-0,SP,O dígito verificador do RG é inválido",
+        "1,MG,O tamanho do RG está fora do intervalo aceito para esta UF"]
+    taken = quiva_run("check", "rg", source, "-c", "rg", "--uf-column", "uf", "--invalid-out", invalid,
+                      "--reason-column", "uf")
+    assert taken.exit_code == 2 and "já tem uma coluna 'uf': dê outro nome à coluna acrescentada" in taken.output
