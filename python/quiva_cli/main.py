@@ -23,7 +23,7 @@ import os
 import signal
 import sys
 import threading
-from typing import Any, Callable, List, Optional, Tuple
+from typing import Any, Callable, List, Optional, Tuple, cast
 
 import click
 
@@ -137,7 +137,10 @@ def _exit(code: int) -> None:
 @cli.command()
 @_document
 @click.argument("file", metavar="FILE")
-@_column
+@click.option("--column", "-c", metavar="NAME", help="The column holding the documents (a name, or a 1-based position).")
+@click.option("--columns", metavar="A,B,...",
+              help="A document split over columns, read joined in this order: the Receita's CNPJ as "
+                   "básico, ordem and DV is --columns 1,2,3.")
 @click.option("--strict", is_flag=True, help="Accept only the canonical bare or formatted forms.")
 @_uf
 @_uf_column
@@ -149,12 +152,18 @@ def _exit(code: int) -> None:
 @_json
 @_csv_input
 @_csv_output
-def check(document: Any, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
+def check(document: Any, file: str, column: Optional[str], columns: Optional[str], strict: bool, uf: Any,
+          uf_column: Optional[str],
           invalid_out: Optional[str], reason_column: Optional[str], valid_out: Optional[str], fail_on_invalid: bool,
           as_json: bool, delimiter: Optional[str], quote: Optional[str], encoding: Optional[str],
           header: Optional[bool], out_delimiter: Optional[str], out_encoding: Optional[str], threads: int) -> None:
     """Count the valid, invalid and null documents of DOCUMENT in the column NAME of FILE
     (.csv, .parquet, .jsonl; '-' reads CSV from standard input)."""
+    if (column is None) == (columns is None):
+        raise Problem(say("column_needed"))
+    parts = [part.strip() for part in columns.split(",")] if columns is not None else [cast(str, column)]
+    if not all(parts):
+        raise Problem(say("column_needed"))
     if invalid_out == "-":
         raise Problem(say("invalid_out_file"))
     if valid_out == "-":
@@ -165,8 +174,9 @@ def check(document: Any, file: str, column: str, strict: bool, uf: Any, uf_colum
 
     out = run.Output(invalid_out, out_delimiter, out_encoding) if invalid_out else None
     valid = run.Output(valid_out, out_delimiter, out_encoding) if valid_out else None
-    title = f"quiva check {document.name} {file} --column {column}" + (" --strict" if strict else "")
-    _exit(run.check(document, file, column, strict, uf, uf_column, out, fail_on_invalid, as_json,
+    shown = f"--column {column}" if columns is None else f"--columns {','.join(parts)}"
+    title = f"quiva check {document.name} {file} {shown}" + (" --strict" if strict else "")
+    _exit(run.check(document, file, parts, strict, uf, uf_column, out, fail_on_invalid, as_json,
                     _csv_options(delimiter, quote, encoding, header), title, threads=threads, valid_out=valid,
                     reason_column=reason_column))
 

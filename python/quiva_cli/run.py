@@ -258,20 +258,23 @@ def _reasons(document: Document, strict: bool, uf: Any) -> Callable[[pa.Array, A
     return reasons
 
 
-def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_column: Optional[str],
+def check(document: Document, file: str, columns: List[str], strict: bool, uf: Any, uf_column: Optional[str],
           invalid_out: Optional[Output], fail_on_invalid: bool, as_json: bool, csv_options: CsvOptions,
           title: str, threads: int = 0, valid_out: Optional[Output] = None,
           reason_column: Optional[str] = None) -> int:
+    """``columns``: the one column of the documents, or the columns a document is split
+    over, read joined in their order."""
     extra = _uf_columns(document, uf, uf_column)
     outputs = [out for out in (invalid_out, valid_out) if out is not None]
     refuse_overwriting([file], [out.path for out in outputs])
     spliced = bool(outputs) and all(out.keeps_bytes_of(file) for out in outputs)
-    source = Source(file, [column, *extra], only_wanted=not outputs or spliced, csv_options=csv_options,
-                    is_data=_looks_like(document, uf), integers=[column])
+    split = len(columns) > 1
+    source = Source(file, [*columns, *extra], only_wanted=not outputs or spliced, csv_options=csv_options,
+                    is_data=_looks_like(document, uf), integers=[] if split else columns)
     if reason_column is not None and (reason_column in source.schema.names or
                                       (source.header_bytes is not None and reason_column in source.names)):
         raise Problem(say("column_taken", path=file, column=reason_column))
-    column = source.column(column)
+    parts = [source.column(column) for column in columns]
     uf_column = source.column(uf_column) if uf_column is not None else None
     call = _caller(document, "is_valid_strict" if strict else "is_valid", uf, uf_column, threads)
     reasons = _reasons(document, strict, uf) if reason_column is not None else None
@@ -294,7 +297,13 @@ def check(document: Document, file: str, column: str, strict: bool, uf: Any, uf_
         if valid_out is not None:
             valid_sink = valid_out.sink(source.schema, source, source.header_bytes if spliced else None)
         for batch in _batches(source, say("checking", document=document.name)):
-            values = no_value(_integers_as_text(batch.column(column), document.name))
+            if split:
+                # A part with no value leaves the document without one.
+                texts = [batch.column(part) for part in parts]
+                texts = [text.dictionary_decode() if pa.types.is_dictionary(text.type) else text for text in texts]
+                values = no_value(pc.binary_join_element_wise(*(no_value(text) for text in texts), ""))
+            else:
+                values = no_value(_integers_as_text(batch.column(parts[0]), document.name))
             result = call(values, batch)
             valid = pc.sum(result).as_py() or 0
             refused = pc.invert(result)

@@ -93,6 +93,9 @@ _COMMAND_LINE: Mapping[str, Tuple[str, str]] = {
                           "'{value}' não é um único caractere (p. ex. ',' ';' tab '|')"),
     "invalid_out_file": ("--invalid-out needs a file: standard output carries the summary",
                          "--invalid-out precisa de um arquivo: a saída padrão leva o resumo"),
+    "column_needed": ("give the documents' column: --column NAME, or --columns A,B,... for a document split over "
+                      "columns", "informe a coluna dos documentos: --column NOME, ou --columns A,B,... para um "
+                      "documento dividido em colunas"),
     "valid_out_file": ("--valid-out needs a file: standard output carries the summary",
                        "--valid-out precisa de um arquivo: a saída padrão leva o resumo"),
     "reason_needs_invalid_out": ("--reason-column needs --invalid-out: the reasons are written beside the invalid rows",

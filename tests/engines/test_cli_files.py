@@ -587,3 +587,17 @@ def test_check_reasons_follow_the_rule_and_the_language(tmp_path, monkeypatch):
     taken = quiva_run("check", "rg", source, "-c", "rg", "--uf-column", "uf", "--invalid-out", invalid,
                       "--reason-column", "uf")
     assert taken.exit_code == 2 and "já tem uma coluna 'uf': dê outro nome à coluna acrescentada" in taken.output
+
+
+def test_check_joins_a_cnpj_split_over_the_receitas_three_columns(tmp_path):
+    # Estabelecimentos: no header, every value quoted, the CNPJ as básico, ordem and DV.
+    source = tmp_path / "K3241.K03200Y0.D40511.ESTABELE"
+    rows = ['"11222333";"0001";"81";"1";"LOJA"', '"11222333";"0001";"82";"1";"X"', '"12ABC345";"01DE";"35";"2";""',
+            '"33000167";"";"";"1";"SEM ORDEM"']
+    source.write_text("\n".join(rows) + "\n", encoding="latin-1")
+    invalid = tmp_path / "bad.csv"
+    done = quiva_run("check", "cnpj", source, "--columns", "1, 2,3", "--encoding", "latin-1", "--invalid-out", invalid,
+                     "--json")
+    assert only(counts(done), "rows", "valid", "invalid", "null", "header") == \
+        {"rows": 4, "valid": 2, "invalid": 1, "null": 1, "header": False}
+    assert invalid.read_text(encoding="latin-1").splitlines() == [rows[1]]

@@ -121,7 +121,7 @@ def files(tmp_path):
 # name, the command ({dir} is the files' directory), the keys of the texts its one line
 # is made of: the line's own ("error" or "usage") first.
 MISTAKES = [
-    ("usage", ["check", "cpf", "{dir}/people.csv"], ["usage"]),
+    ("usage", ["format", "cpf", "{dir}/people.csv", "-o", "{dir}/o.csv"], ["usage"]),
     ("unknown-state", ["check", "rg", "{dir}/people.csv", "-c", "cpf", "--uf", "ZZ"], ["usage", "unknown_state"]),
     ("unknown-found-document", ["scan", "{dir}/people.csv", "--documents", "cpf,rg"],
      ["usage", "unknown_found_document"]),
@@ -146,6 +146,9 @@ MISTAKES = [
      ["usage", "not_one_character"]),
     ("invalid-out-file", ["check", "cpf", "{dir}/people.csv", "-c", "cpf", "--invalid-out", "-"],
      ["error", "invalid_out_file"]),
+    ("column-needed", ["check", "cpf", "{dir}/people.csv"], ["error", "column_needed"]),
+    ("column-needed-once", ["check", "cpf", "{dir}/people.csv", "-c", "cpf", "--columns", "1,2"],
+     ["error", "column_needed"]),
     ("valid-out-file", ["check", "cpf", "{dir}/people.csv", "-c", "cpf", "--valid-out", "-"],
      ["error", "valid_out_file"]),
     ("column-taken", ["check", "cpf", "{dir}/people.csv", "-c", "cpf", "--invalid-out", "{dir}/o.csv",
