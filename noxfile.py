@@ -15,6 +15,12 @@ its own: each CPython under test has its packages from --setup as well.
 QUIVA_SKIP_<PHASE>=1 skips a phase, PHASE being the session's name in capitals with
 "-" as "_" (QUIVA_SKIP_ENGINES=1, QUIVA_SKIP_SANITIZERS_COLUMNS=1, ...); CI skips none.
 QUIVA_JOBS (default 2) is the parallelism of builds and of the suites run side by side.
+
+Side by side (`--parallel`, as tools/run-tests runs them) go the sessions that share no
+build directory and spend much of their time waiting on installs, servers or emulators:
+the suites, wheel, bench, docs, engines, platforms, lowest and django. The others (faults,
+generators, typing, and the sanitizers' and fuzzers', which share one build) each run
+alone.
 """
 from __future__ import annotations
 
@@ -205,8 +211,9 @@ def faults(session: nox.Session) -> None:
 
 @phase(tags=["suite"])
 def generators(session: nox.Session) -> None:
-    """The tests of tools/: the generated tables and pages are current, the Contributing page
-    lists these phases."""
+    """The tests of tools/: generated tables and pages current, these phases listed in order.
+
+    The Contributing page lists the phases in the order they are declared here."""
     session.run(sys.executable, "-m", "pytest", "-q", str(ROOT / "tools" / "tests"), *session.posargs)
 
 
@@ -231,7 +238,7 @@ def typing(session: nox.Session) -> None:
     session.run(str(ROOT / "tools" / "check-pydantic-typing"), str(BUILD))
 
 
-@phase(requires=["build"])
+@phase(requires=["build"], allow_parallel=True)
 def wheel(session: nox.Session) -> None:
     """The wheel: contents, metadata, abi3audit, and the suite against it installed.
 
@@ -258,13 +265,13 @@ def fuzz(session: nox.Session) -> None:
     session.run(str(ROOT / "tools" / "run-fuzz"))
 
 
-@phase(requires=["build"])
+@phase(requires=["build"], allow_parallel=True)
 def bench(session: nox.Session) -> None:
     """The benchmark in smoke mode, so that it keeps running; its numbers mean nothing."""
     session.run(str(ROOT / "bench" / "run"), "--quick", "--module-dir", str(BUILD), env={"PYTHON": sys.executable})
 
 
-@phase(requires=["build"])
+@phase(requires=["build"], allow_parallel=True)
 def docs(session: nox.Session) -> None:
     """The documentation site: built strict, every example run, searched in a browser.
 
@@ -278,25 +285,25 @@ def docs(session: nox.Session) -> None:
                 env={"PYTHONPATH": SOURCES})
 
 
-@phase(requires=["build"])
+@phase(requires=["build"], allow_parallel=True)
 def engines(session: nox.Session) -> None:
     """The command line on real files, DuckDB over Parquet, a Dask cluster and Spark."""
     session.run(str(ROOT / "tools" / "run-engines"), str(BUILD))
 
 
-@phase()
+@phase(allow_parallel=True)
 def platforms(session: nox.Session) -> None:
     """Windows under wine, aarch64 under qemu, macOS compiled."""
     session.run(str(ROOT / "tools" / "run-platforms"))
 
 
-@phase(requires=["build"])
+@phase(requires=["build"], allow_parallel=True)
 def lowest(session: nox.Session) -> None:
     """The companions against the oldest releases their extras allow (3.9 and the newest)."""
     session.run(str(ROOT / "tools" / "run-lowest"), str(BUILD))
 
 
-@phase(requires=["build"])
+@phase(requires=["build"], allow_parallel=True)
 def django(session: nox.Session) -> None:
     """quiva_django in a real project on SQLite and PostgreSQL, Django 4.2, 5.2 and 6.x."""
     session.run(str(ROOT / "tools" / "run-django"), str(BUILD))
