@@ -92,3 +92,33 @@ def test_pandas_udf(spark, table):
     )
     want = _single_process(table)
     assert _columns_of([r.asDict() for r in out.collect()], want) == want
+
+
+def test_redact_and_pseudonymize_in_map_in_arrow(spark):
+    # Free text redacted and a CPF column pseudonymised on the executors, the key shipped
+    # to them inside the function's closure (as a broadcast would): the same as one call here.
+    from test_protect import HAS_LIBCRYPTO
+
+    notes = ["Inscrito no CPF sob o nº 529.982.247-25, tel. (11) 98765-4321.", None, "nada aqui"] * 400
+    cpfs = ["529.982.247-25", None, "11144477735"] * 400
+    table = pa.table({"id": pa.array(range(len(notes)), pa.int64()), "obs": notes, "cpf": cpfs})
+    key = bytes(range(32))
+
+    def protect(batches):
+        import pyarrow as pa
+
+        import quiva_columns
+
+        for batch in batches:
+            pseudonyms = (quiva_columns.pseudonymize(batch.column("cpf"), "cpf", key=key, tweak=b"t")
+                          if HAS_LIBCRYPTO else batch.column("cpf"))
+            yield pa.RecordBatch.from_arrays(
+                [batch.column("id"), quiva_columns.redact(batch.column("obs"), replace="mask"), pseudonyms],
+                names=["id", "obs", "cpf"])
+
+    frame = spark.createDataFrame(table.to_pandas()).repartition(3)
+    rows = sorted((r.asDict() for r in frame.mapInArrow(protect, "id long, obs string, cpf string").collect()),
+                  key=lambda r: r["id"])
+    assert [r["obs"] for r in rows] == quiva_columns.redact(notes, replace="mask")
+    if HAS_LIBCRYPTO:
+        assert [r["cpf"] for r in rows] == quiva_columns.pseudonymize(cpfs, "cpf", key=key, tweak=b"t")
