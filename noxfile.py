@@ -16,11 +16,11 @@ QUIVA_SKIP_<PHASE>=1 skips a phase, PHASE being the session's name in capitals w
 "-" as "_" (QUIVA_SKIP_ENGINES=1, QUIVA_SKIP_SANITIZERS_COLUMNS=1, ...); CI skips none.
 QUIVA_JOBS (default 2) is the parallelism of builds and of the suites run side by side.
 
-Side by side (`--parallel`, as tools/run-tests runs them) go the sessions that share no
-build directory and spend much of their time waiting on installs, servers or emulators:
-the suites, wheel, bench, docs, engines, platforms, lowest and django. The others (faults,
-generators, typing, and the sanitizers' and fuzzers', which share one build) each run
-alone.
+Side by side (`--parallel`, as tools/run-tests runs them) go the sessions that write no
+build directory another one writes: all but two. fuzz shares the sanitizers' build
+(_build/sanitize), so it runs alone, after them; faults, which runs every interpreter
+against the fault-point module, runs alone too. An exclusive session starts when nothing
+else runs, so those two come last.
 """
 from __future__ import annotations
 
@@ -209,7 +209,7 @@ def faults(session: nox.Session) -> None:
     session.run(str(ROOT / "tools" / "run-faults"), env={"QUIVA_BUILD_DIR": str(BUILD)})
 
 
-@phase(tags=["suite"])
+@phase(tags=["suite"], allow_parallel=True)
 def generators(session: nox.Session) -> None:
     """The tests of tools/: generated tables and pages current, these phases listed in order.
 
@@ -217,7 +217,7 @@ def generators(session: nox.Session) -> None:
     session.run(sys.executable, "-m", "pytest", "-q", str(ROOT / "tools" / "tests"), *session.posargs)
 
 
-@phase(tags=["suite"], requires=["build"])
+@phase(tags=["suite"], requires=["build"], allow_parallel=True)
 def typing(session: nox.Session) -> None:
     """Stubs, the README's and the pages' examples, the API table, quiva_pydantic typed.
 
@@ -247,13 +247,13 @@ def wheel(session: nox.Session) -> None:
     session.run(str(ROOT / "tools" / "check-wheel"), the_wheel(session), env={"PYTHON": sys.executable})
 
 
-@phase()
+@phase(allow_parallel=True)
 def sanitizers(session: nox.Session) -> None:
     """The core's GoogleTest suite under AddressSanitizer and UndefinedBehaviorSanitizer."""
     session.run(str(ROOT / "tools" / "run-sanitizers"))
 
 
-@phase(name="sanitizers-columns")
+@phase(name="sanitizers-columns", allow_parallel=True)
 def sanitizers_columns(session: nox.Session) -> None:
     """Both extensions under the sanitizers, against quiva_columns' malformed-input tests."""
     session.run(str(ROOT / "tools" / "run-sanitizers-columns"))
